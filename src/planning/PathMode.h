@@ -1,0 +1,20 @@
+#pragma once
+
+namespace vintrel {
+
+struct AppState;
+class Canvas;
+struct MouseEvent;
+
+// Path-mode buttons 0-10; the Voronoi ids are forwarded.
+void pathModeCommand(AppState& app, int id);
+// Clicks of the Create Path (6) and Create Anim Path (7) tools.
+void pathToolMouse(AppState& app, const MouseEvent& event);
+// The cells of every drawn path, in red.
+void drawPlannedPath(AppState& app, Canvas& canvas);
+// The spreading search of the animated planner and its end markers.
+void drawPlannerAnimation(AppState& app, Canvas& canvas);
+// Signals the animation thread and waits for it; nothing when none runs.
+void stopPathAnimation(AppState& app);
+
+}  // namespace vintrel
