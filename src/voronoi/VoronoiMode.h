@@ -1,0 +1,14 @@
+#pragma once
+
+namespace vintrel {
+
+struct AppState;
+class Canvas;
+struct MouseEvent;
+
+// Path-mode buttons Calc Voronoi (11), Load Voronoi (12) and Save Voronoi (13).
+void voronoiCommand(AppState& app, int id);
+// The graph over the map's cells: blue circles on edges, outlined red over obstacle cells.
+void drawVoronoi(AppState& app, Canvas& canvas);
+
+}  // namespace vintrel
