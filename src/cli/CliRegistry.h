@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace vintrel::cli {
+
+// Adds one subcommand (or a few) to the program; it sets exitCode from its callback.
+using CliSetup = void (*)(CLI::App& app, int& exitCode);
+
+// Registers a subcommand's set-up; called from a static initialiser in the subcommand's file:
+//   const bool registered = registerCommand(&setupPlan);
+bool registerCommand(CliSetup setup);
+
+// Runs every registered set-up against the program (main does this once).
+void setupAll(CLI::App& app, int& exitCode);
+
+// Prints one error line on stderr.
+void reportError(const std::string& line);
+
+// Exit statuses: bad input or an unreadable file, and an operation that failed.
+constexpr int kExitBadInput = 2;
+constexpr int kExitFailed = 1;
+
+}  // namespace vintrel::cli

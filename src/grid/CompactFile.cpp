@@ -1,0 +1,80 @@
+#include <fstream>
+#include <string>
+
+#include "grid/AtomicFile.h"
+#include "grid/Grid3D.h"
+#include "grid/NumberText.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 20;
+constexpr int kMostLayers = 1024;  // a header asking for more layers than this is not a map
+
+}  // namespace
+
+bool saveCompactGrid(const FloatGrid& grid, const std::string& path) {
+  const int north = grid.extent(DIR_NORTH);
+  const int south = grid.extent(DIR_SOUTH);
+  const int east = grid.extent(DIR_EAST);
+  const int west = grid.extent(DIR_WEST);
+  const int layers = grid.layers();
+  return writeFileAtomically(path, [&](std::ostream& out) {
+    std::string text;
+    text.reserve(kFlushSize + 4096);
+    text += std::to_string(north) + ' ' + std::to_string(south) + ' ' + std::to_string(east) +
+            ' ' + std::to_string(west) + ' ' + std::to_string(layers - 1) + ' ' +
+            std::to_string(grid.tileSize()) + '\n';
+    for (long long y = north; y >= south; --y) {
+      for (long long x = west; x <= east; ++x) {
+        for (int layer = 0; layer < layers; ++layer) {
+          appendG6(text, grid.get(static_cast<int>(x), static_cast<int>(y), layer));
+          text += ' ';
+        }
+        if (text.size() >= kFlushSize) {
+          out.write(text.data(), static_cast<std::streamsize>(text.size()));
+          text.clear();
+        }
+      }
+      text += '\n';
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(out);
+  });
+}
+
+bool loadCompactGrid(FloatGrid& grid, const std::string& path) {
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  if (!in) return false;
+  TokenReader reader(in);
+  // Header: north, south, east, west, highest layer, tile size. A missing or malformed header
+  // leaves the tile size unread, which refuses the file before the grid changes.
+  int header[6] = {0, 0, 0, 0, 0, 0};
+  for (int& value : header)
+    if (!reader.nextInt(value)) return false;
+  const int north = header[0];
+  const int south = header[1];
+  const int east = header[2];
+  const int west = header[3];
+  const int highestLayer = header[4];
+  const int tileSize = header[5];
+  if (tileSize < 1) return false;
+  if (highestLayer < 0 || highestLayer >= kMostLayers) return false;
+  const int layers = highestLayer + 1;
+  if (!grid.resetShape(tileSize, layers)) return false;
+
+  for (long long y = north; y >= south; --y) {
+    for (long long x = west; x <= east; ++x) {
+      for (int layer = 0; layer < layers; ++layer) {
+        double value = 0.0;
+        if (!reader.nextDouble(value)) return true;  // the file ends early: the rest keeps the default
+        if (!grid.set(value, static_cast<int>(x), static_cast<int>(y), layer)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace vintrel

@@ -1,0 +1,192 @@
+#include "grid/GridMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace vintrel {
+
+namespace {
+
+// Cell of a coordinate given in finer units: rounds down, also for negative coordinates.
+std::int64_t cellOf(std::int64_t c, std::int64_t step) {
+  std::int64_t q = c / step;
+  if (c % step != 0 && c < 0) --q;
+  return q;
+}
+
+bool fitsInt(std::int64_t v) {
+  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+}  // namespace
+
+CellBox unionOfExtents(const GridMap& a, const GridMap& b) {
+  return CellBox{std::min(a.extent(DIR_WEST), b.extent(DIR_WEST)),
+                 std::max(a.extent(DIR_EAST), b.extent(DIR_EAST)),
+                 std::min(a.extent(DIR_SOUTH), b.extent(DIR_SOUTH)),
+                 std::max(a.extent(DIR_NORTH), b.extent(DIR_NORTH))};
+}
+
+void GridMap::copyFrom(const GridMap& source) {
+  if (&source == this) return;
+  setDefaultValue(source.defaultValue());
+  FloatGrid::copyFrom(source);
+}
+
+bool GridMap::growObstacles(int distance, double lowest, double highest, int cellLength) {
+  if (distance <= 0 || cellLength <= 0) return false;
+  GridMap original(tileSize(), 1, defaultValue());
+  original.copyFrom(*this);
+
+  // The neighbourhood is the same for every obstacle: keep only the offsets within reach.
+  const int q = distance / cellLength;
+  const int reach = q + 1;
+  std::vector<std::pair<int, int>> offsets;
+  for (int dx = -reach; dx <= reach; ++dx) {
+    for (int dy = -reach; dy <= reach; ++dy) {
+      const double gapX = dx == 0 ? 0.0 : (std::abs(dx) - 1) * static_cast<double>(cellLength);
+      const double gapY = dy == 0 ? 0.0 : (std::abs(dy) - 1) * static_cast<double>(cellLength);
+      if (std::sqrt(gapX * gapX + gapY * gapY) <= distance) offsets.emplace_back(dx, dy);
+    }
+  }
+
+  const int west = original.bound(DIR_WEST);
+  const int east = original.bound(DIR_EAST);
+  const int south = original.bound(DIR_SOUTH);
+  const int north = original.bound(DIR_NORTH);
+  for (int x = west; x <= east; ++x) {
+    for (int y = north; y >= south; --y) {
+      const double a = original.get(x, y);
+      if (!(lowest <= a && a <= highest)) continue;
+      for (const auto& [dx, dy] : offsets) {
+        const std::int64_t k = std::int64_t{x} + dx;
+        const std::int64_t l = std::int64_t{y} + dy;
+        if (!fitsInt(k) || !fitsInt(l)) continue;
+        if (get(static_cast<int>(k), static_cast<int>(l)) < a)
+          set(a, static_cast<int>(k), static_cast<int>(l));
+      }
+    }
+  }
+  return true;
+}
+
+void GridMap::makeBlank(int heightMm, int widthMm, int squareMm) {
+  if (squareMm <= 0) return;
+  const int cx = (widthMm / 2) / squareMm;
+  const int cy = (heightMm / 2) / squareMm;
+  const int corners[4][2] = {{-cx, cy}, {-cx, -cy}, {cx, cy}, {cx, -cy}};
+  for (const auto& corner : corners) {
+    set(0.0, corner[0], corner[1]);
+    set(0.5, corner[0], corner[1]);
+  }
+}
+
+std::optional<double> GridMap::correlate(const GridMap& other) const {
+  const CellBox box = unionOfExtents(*this, other);
+  double n = 0.0;
+  double sumA = 0.0;
+  double sumB = 0.0;
+  double sumAB = 0.0;
+  for (int y = box.north; y >= box.south; --y) {
+    for (int x = box.west; x <= box.east; ++x) {
+      const double a = get(x, y);
+      const double b = other.get(x, y);
+      n += 1.0;
+      sumA += a;
+      sumB += b;
+      sumAB += a * b;
+    }
+  }
+  const double meanA = sumA / n;
+  const double meanB = sumB / n;
+  const double meanAB = sumAB / n;
+  double squaresA = 0.0;
+  double squaresB = 0.0;
+  for (int y = box.north; y >= box.south; --y) {
+    for (int x = box.west; x <= box.east; ++x) {
+      const double da = get(x, y) - meanA;
+      const double db = other.get(x, y) - meanB;
+      squaresA += da * da;
+      squaresB += db * db;
+    }
+  }
+  const double sA = std::sqrt(squaresA / n);
+  const double sB = std::sqrt(squaresB / n);
+  const double denominator = sA * sB;
+  if (!(denominator > 0.0) || !std::isfinite(denominator)) return std::nullopt;
+  const double r = (meanAB - meanA * meanB) / denominator;
+  if (!std::isfinite(r)) return std::nullopt;
+  return std::trunc(r * 10000.0) * 0.0001;
+}
+
+double GridMap::match(const GridMap& other, bool occupiedOnly) const {
+  const CellBox box = unionOfExtents(*this, other);
+  double sum = 0.0;
+  for (int x = box.west; x <= box.east; ++x) {
+    for (int y = box.north; y >= box.south; --y) {
+      const double a = get(x, y);
+      const double b = other.get(x, y);
+      const bool takesPart = occupiedOnly ? (a > 0.5 || b > 0.5) : !(a == 0.5 && b == 0.5);
+      if (takesPart) sum += (a - b) * (a - b);
+    }
+  }
+  return sum < 0.00001 ? 0.0 : sum;
+}
+
+void GridMap::averageInto(const GridMap& other, int k) {
+  const CellBox box = unionOfExtents(*this, other);
+  for (int x = box.west; x <= box.east; ++x) {
+    for (int y = box.north; y >= box.south; --y) {
+      const double a = get(x, y);
+      const double b = other.get(x, y);
+      set((a * k + b) / (k + 1), x, y);
+    }
+  }
+}
+
+bool GridMap::drawLine(int x1, int y1, int x2, int y2, double value, int step) {
+  if (step < 1) return false;
+  const std::int64_t s = step;
+  const bool straight = (y1 / step == y2 / step) || (x1 / step == x2 / step);
+  double m = 0.0;
+  std::int64_t b = 0;
+  if (!straight) {
+    m = static_cast<double>(std::int64_t{y2} - y1) / static_cast<double>(std::int64_t{x2} - x1);
+    b = std::int64_t{y1} - static_cast<std::int64_t>(std::trunc(x1 * m));
+  }
+  const bool alongX = std::llabs(std::int64_t{x2} - x1) > std::llabs(std::int64_t{y2} - y1);
+  std::int64_t sx = x1, sy = y1, ex = x2, ey = y2;
+  if ((alongX && sx > ex) || (!alongX && sy > ey)) {
+    std::swap(sx, ex);
+    std::swap(sy, ey);
+  }
+  auto write = [&](double cx, double cy) {
+    // Sloped lines compute one coordinate in floating point: skip what cannot be a cell.
+    if (!(std::abs(cx) < 9e18) || !(std::abs(cy) < 9e18)) return;
+    const std::int64_t x = cellOf(static_cast<std::int64_t>(cx), s);
+    const std::int64_t y = cellOf(static_cast<std::int64_t>(cy), s);
+    if (fitsInt(x) && fitsInt(y)) set(value, static_cast<int>(x), static_cast<int>(y));
+  };
+  const std::int64_t start = alongX ? sx : sy;
+  const std::int64_t stop = (cellOf(alongX ? ex : ey, s) + 1) * s;
+  for (std::int64_t c = start; c < stop; c += s) {
+    if (alongX) {
+      if (straight)
+        write(static_cast<double>(c), static_cast<double>(sy));
+      else
+        write(static_cast<double>(c), std::trunc(c * m) + static_cast<double>(b));
+    } else {
+      if (straight)
+        write(static_cast<double>(sx), static_cast<double>(c));
+      else
+        write(std::trunc((c - b) / m), static_cast<double>(c));
+    }
+  }
+  return true;
+}
+
+}  // namespace vintrel

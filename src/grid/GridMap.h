@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+
+#include "grid/Grid3D.h"
+
+namespace vintrel {
+
+// An occupancy-grid map: one layer of values from 0.0 (free) to 1.0 (occupied); unwritten cells
+// read the default, 0.5 (unknown) for every map the application makes.
+class GridMap : public FloatGrid {
+ public:
+  explicit GridMap(int tileSize = 100, int growth = 1, double defaultValue = 0.5)
+      : FloatGrid(tileSize, growth, defaultValue, 1) {}
+  ~GridMap() override = default;
+
+  double get(int x, int y) const { return FloatGrid::get(x, y, 0); }
+  bool set(double value, int x, int y) { return FloatGrid::set(value, x, y, 0); }
+  using FloatGrid::get;
+  using FloatGrid::set;
+
+  // Becomes a copy of the source, its default value included.
+  void copyFrom(const GridMap& source);
+
+  // Raises every cell within distance of an obstacle (a cell whose value lies in lowest..highest)
+  // to that obstacle's value; gaps are measured between the cells' near edges, cellLength apart.
+  // False, with nothing changed, for a distance <= 0 or a cell length <= 0.
+  bool growObstacles(int distance, double lowest, double highest, int cellLength);
+
+  // Gives a just-cleared map the extent of a new map of height x width millimetres in squares of
+  // squareMm, centred on cell (0, 0), without writing any value but the default.
+  void makeBlank(int heightMm, int widthMm, int squareMm);
+
+  // Pearson correlation over the union of both extents, truncated to four decimals; empty when it
+  // is undefined (one map holds the same value everywhere there).
+  std::optional<double> correlate(const GridMap& other) const;
+
+  // Sum of squared differences over the union of both extents: every cell unless unknown in both,
+  // or, with occupiedOnly, the cells occupied in at least one map. Sums below 1e-5 give 0.0.
+  double match(const GridMap& other, bool occupiedOnly) const;
+
+  // Replaces every cell of the union of both extents by (this * k + other) / (k + 1).
+  void averageInto(const GridMap& other, int k);
+
+  // Writes value into the cells along the segment between two points given in units of which a
+  // cell holds step (the line tool passes cell * 100 and a step of 100). False when step < 1.
+  bool drawLine(int x1, int y1, int x2, int y2, double value, int step);
+};
+
+// The union rectangle of two maps' extents, inclusive.
+struct CellBox {
+  int west = 0;
+  int east = 0;
+  int south = 0;
+  int north = 0;
+};
+CellBox unionOfExtents(const GridMap& a, const GridMap& b);
+
+}  // namespace vintrel

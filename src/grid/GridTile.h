@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vintrel {
+
+// A dense square block of a grid: every cell of every layer is stored, columns contiguous in y.
+template <typename Cell>
+class GridTile {
+ public:
+  static constexpr bool kDense = true;
+
+  GridTile(int originX, int originY, int size, int layers, Cell defaultValue)
+      : originX_(originX),
+        originY_(originY),
+        size_(size),
+        layers_(layers),
+        cells_(static_cast<std::size_t>(layers) * size * size, defaultValue) {}
+
+  int originX() const { return originX_; }
+  int originY() const { return originY_; }
+
+  // Reads the cell at offset (i, j) inside the tile; no check, as callers located the tile.
+  Cell get(int i, int j, int layer) const { return cells_[index(i, j, layer)]; }
+
+  // Writes the cell at offset (i, j); false when the offset or the layer lies outside the tile.
+  bool set(Cell value, int i, int j, int layer) {
+    if (i < 0 || j < 0 || i >= size_ || j >= size_ || layer < 0 || layer >= layers_) return false;
+    cells_[index(i, j, layer)] = value;
+    return true;
+  }
+
+  // The cells (i, 0) .. (i, size - 1) of one layer, contiguous.
+  const Cell* column(int i, int layer) const { return &cells_[index(i, 0, layer)]; }
+
+ private:
+  std::size_t index(int i, int j, int layer) const {
+    return (static_cast<std::size_t>(layer) * size_ + static_cast<std::size_t>(i)) * size_ +
+           static_cast<std::size_t>(j);
+  }
+
+  int originX_;
+  int originY_;
+  int size_;
+  int layers_;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace vintrel

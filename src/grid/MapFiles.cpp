@@ -1,0 +1,113 @@
+#include "grid/MapFiles.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "grid/AtomicFile.h"
+#include "grid/NumberText.h"
+
+namespace vintrel {
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A coordinate read from a file becomes a cell index only when its truncation fits an int.
+bool toCellIndex(double value, int& index) {
+  const double truncated = std::trunc(value);
+  if (!(truncated >= std::numeric_limits<int>::min() &&
+        truncated <= std::numeric_limits<int>::max()))
+    return false;
+  index = static_cast<int>(truncated);
+  return true;
+}
+
+}  // namespace
+
+bool readPointList(GridMap& map, std::istream& in) {
+  TokenReader reader(in);
+  bool stored = false;
+  for (;;) {
+    double x = 0.0;
+    double y = 0.0;
+    double value = 0.0;
+    if (!reader.nextDouble(x) || !reader.nextDouble(y) || !reader.nextDouble(value)) break;
+    int cx = 0;
+    int cy = 0;
+    if (!toCellIndex(x, cx) || !toCellIndex(y, cy)) break;
+    if (value < 0.0) value = 0.0;
+    if (value > 1.0) value = 1.0;
+    if (!map.set(value, cx, cy)) return false;
+    stored = true;
+  }
+  return stored;
+}
+
+void writePointList(const GridMap& map, std::ostream& out) {
+  const int west = map.extent(DIR_WEST);
+  const int east = map.extent(DIR_EAST);
+  const int south = map.extent(DIR_SOUTH);
+  const int north = map.extent(DIR_NORTH);
+  std::string text;
+  for (long long x = west; x <= east; ++x) {
+    for (long long y = north; y >= south; --y) {
+      appendG6(text, static_cast<double>(x));
+      text += ' ';
+      appendG6(text, static_cast<double>(y));
+      text += ' ';
+      appendG6(text, map.get(static_cast<int>(x), static_cast<int>(y)));
+      text += '\n';
+      if (text.size() >= (1u << 20)) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+      }
+    }
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+bool isCompactMapName(const std::string& path) { return endsWith(path, ".map"); }
+
+bool loadMapFile(const std::string& path, GridMap& map, std::string& error) {
+  std::string warning;
+  return loadMapFile(path, map, error, warning);
+}
+
+bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
+                 std::string& warning) {
+  warning.clear();
+  if (isCompactMapName(path)) {
+    if (!map.loadCompact(path)) {
+      error = "cannot read the map file " + path;
+      return false;
+    }
+    return true;
+  }
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  if (!readPointList(map, in)) {
+    error = "no map points in " + path;
+    return false;
+  }
+  return true;
+}
+
+bool saveMapFile(const std::string& path, const GridMap& map, std::string& error) {
+  const bool ok = isCompactMapName(path)
+                      ? map.saveCompact(path)
+                      : writeFileAtomically(path, [&](std::ostream& out) {
+                          writePointList(map, out);
+                          return static_cast<bool>(out);
+                        });
+  if (!ok) error = "cannot write " + path;
+  return ok;
+}
+
+}  // namespace vintrel

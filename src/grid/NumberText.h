@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vintrel {
+
+// Writes a number as the C library's %g with precision 6 does ("0.5", "1", "1e+06").
+std::string formatG6(double value);
+// Appends the same text to out, without allocating a new string.
+void appendG6(std::string& out, double value);
+
+// Reads whitespace-separated numbers from a stream, fast and without locale, the way formatted
+// stream extraction does: a number ends where its characters end, and whatever follows it is the
+// start of the next token. Values that are not finite, or integers outside 32 bits, count as
+// tokens that are not numbers, so every reader stops on them the same way.
+class TokenReader {
+ public:
+  enum class Result { Number, NotANumber, End };
+
+  explicit TokenReader(std::istream& in);
+
+  Result readDouble(double& value);
+  Result readInt(int& value);
+
+  bool nextDouble(double& value) { return readDouble(value) == Result::Number; }
+  bool nextInt(int& value) { return readInt(value) == Result::Number; }
+
+ private:
+  // Skips whitespace and makes sure a whole token (up to its end or a size limit) is buffered;
+  // false at the end of the input.
+  bool prepareToken();
+  bool fill();
+
+  std::istream& in_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace vintrel
