@@ -1,0 +1,18 @@
+#pragma once
+
+namespace vintrel {
+
+struct AppState;
+class Canvas;
+struct MouseEvent;
+
+// Map-mode commands by button id (New, Load, Save, zoom, tools, stepping, comparisons).
+void mapModeCommand(AppState& state, int id);
+// Mouse input for the zoom box and the four editing tools (tools 1 to 5).
+void mapToolMouse(AppState& state, const MouseEvent& event);
+// The wheel zooms in about the pointer (one notch or more) or out by 10 %.
+void mouseWheel(AppState& state, int delta, int px, int py);
+// The whole paint of the map area: the map's cells, then the overlays of the mode.
+void paintMapArea(AppState& state, Canvas& canvas);
+
+}  // namespace vintrel

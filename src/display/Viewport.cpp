@@ -1,0 +1,483 @@
+#include "display/Viewport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "grid/Directions.h"
+#include "grid/GridMap.h"
+
+namespace vintrel {
+
+namespace {
+
+// Rows read ahead per column scan when cells are drawn one by one.
+constexpr int kBandRows = 64;
+
+// Pixel and cell arithmetic is done in 64 bits; results that leave the plane are pinned here,
+// well outside any window, so that they can never pass as cells of it.
+constexpr std::int64_t kCellClamp = 2'000'000'000;
+
+}  // namespace
+
+int Viewport::clampCoordinate(std::int64_t c) {
+  return static_cast<int>(std::clamp<std::int64_t>(c, -kCellClamp, kCellClamp));
+}
+
+bool Viewport::inWindow(std::int64_t x, std::int64_t y) const {
+  return x >= minX_ && x <= maxX_ && y >= minY_ && y <= maxY_;
+}
+
+void Viewport::setWindow(std::int64_t minX, std::int64_t maxX, std::int64_t minY,
+                         std::int64_t maxY) {
+  const auto pin = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, -kCoordinateLimit, kCoordinateLimit));
+  };
+  minX_ = pin(minX);
+  maxX_ = pin(maxX);
+  minY_ = pin(minY);
+  maxY_ = pin(maxY);
+}
+
+void Viewport::setSize(int width, int height) {
+  widthPx_ = width;
+  heightPx_ = height;
+  recompute();
+}
+
+void Viewport::setMap(GridMap* map) {
+  if (!map) return;
+  map_ = map;
+  fitToMap();
+}
+
+void Viewport::fitToMap() {
+  if (!map_) return;
+  setWindow(map_->extent(DIR_WEST), map_->extent(DIR_EAST), map_->extent(DIR_SOUTH),
+            map_->extent(DIR_NORTH));
+  recompute();
+}
+
+void Viewport::recompute() {
+  const std::int64_t rows = std::int64_t{maxY_} - minY_ + 1;
+  const std::int64_t cols = std::int64_t{maxX_} - minX_ + 1;
+  if (rows <= 0 || cols <= 0 || widthPx_ <= 0 || heightPx_ <= 0) {
+    scale_ = 0;
+    subsampled_ = false;
+    cellsPerPixel_ = 1;
+    return;
+  }
+  const double heightRatio = static_cast<double>(heightPx_) / static_cast<double>(rows);
+  const double widthRatio = static_cast<double>(widthPx_) / static_cast<double>(cols);
+  // On equal ratios the width decides.
+  const bool byHeight = heightRatio < widthRatio;
+  const double r = byHeight ? heightRatio : widthRatio;
+  const std::int64_t whole = byHeight ? heightPx_ / rows : widthPx_ / cols;
+  if (whole >= 1) {
+    scale_ = static_cast<int>(whole);
+    subsampled_ = false;
+    cellsPerPixel_ = 1;
+    return;
+  }
+  // The smallest block side k >= 2 with k * r >= 1. The window is at most 2e9 + 1 cells across
+  // and the area at least one pixel, so k fits an int.
+  std::int64_t k = std::max<std::int64_t>(2, static_cast<std::int64_t>(std::ceil(1.0 / r)));
+  while (k > 2 && static_cast<double>(k - 1) * r >= 1.0) --k;
+  while (static_cast<double>(k) * r < 1.0) ++k;
+  subsampled_ = true;
+  cellsPerPixel_ = static_cast<int>(k);
+  scale_ = static_cast<int>(static_cast<double>(k) * r);
+}
+
+void Viewport::zoomOut(double percent) {
+  if (!std::isfinite(percent)) return;
+  const std::int64_t hw = (std::int64_t{maxX_} - minX_) / 2;
+  const std::int64_t hh = (std::int64_t{maxY_} - minY_) / 2;
+  const double cx = static_cast<double>(minX_ + hw);
+  const double cy = static_cast<double>(minY_ + hh);
+  const double f = percent * 0.01 + 1.0;
+  // Truncation toward zero, on values pinned to the plane first so the conversion is defined.
+  const auto side = [](double v) {
+    const double limit = static_cast<double>(kCoordinateLimit);
+    return static_cast<std::int64_t>(std::clamp(v, -limit, limit));
+  };
+  const std::int64_t newMaxX = side(cx + static_cast<double>(hw) * f);
+  const std::int64_t newMinX = side(cx - static_cast<double>(hw) * f);
+  const std::int64_t newMaxY = side(cy + static_cast<double>(hh) * f);
+  const std::int64_t newMinY = side(cy - static_cast<double>(hh) * f);
+  if (newMinX <= newMaxX && newMinY <= newMaxY) setWindow(newMinX, newMaxX, newMinY, newMaxY);
+  recompute();
+}
+
+bool Viewport::zoomToPixels(int x0, int y0, int x1, int y1) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 < y1) std::swap(y0, y1);
+  bool changed = false;
+  if (scale_ == 0) {
+    // nothing to map pixels to
+  } else if (!subsampled_) {
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    if (cellAtPixel(x0, y0, ax, ay) && cellAtPixel(x1, y1, bx, by)) {
+      setWindow(ax, bx, ay, by);
+      changed = true;
+    }
+  } else {
+    // Blocks are taken even where they reach outside the window.
+    int ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    cellRangeAtPixel(x0, y0, ax0, ay0, ax1, ay1);
+    cellRangeAtPixel(x1, y1, bx0, by0, bx1, by1);
+    setWindow(std::min(ax0, ax1), std::max(bx0, bx1), std::min(ay0, ay1), std::max(by0, by1));
+    changed = true;
+  }
+  recompute();
+  return changed;
+}
+
+void Viewport::setBound(int dir, int value) {
+  switch (dir) {
+    case DIR_EAST: setWindow(minX_, value, minY_, maxY_); break;
+    case DIR_WEST: setWindow(value, maxX_, minY_, maxY_); break;
+    case DIR_NORTH: setWindow(minX_, maxX_, minY_, value); break;
+    case DIR_SOUTH: setWindow(minX_, maxX_, value, maxY_); break;
+    default: break;
+  }
+  recompute();
+}
+
+int Viewport::getBound(int dir) const {
+  switch (dir) {
+    case DIR_EAST: return maxX_;
+    case DIR_WEST: return minX_;
+    case DIR_NORTH: return maxY_;
+    case DIR_SOUTH: return minY_;
+    default: return 0;
+  }
+}
+
+bool Viewport::cellAtPixel(int px, int py, int& x, int& y) const {
+  if (scale_ == 0 || subsampled_) return false;
+  x = clampCoordinate(std::int64_t{minX_} + px / scale_);
+  y = clampCoordinate(std::int64_t{maxY_} - py / scale_);
+  return inWindow(x, y);
+}
+
+bool Viewport::cellRangeAtPixel(int px, int py, int& x0, int& y0, int& x1, int& y1) const {
+  if (scale_ == 0) return false;
+  if (!subsampled_) {
+    const bool inside = cellAtPixel(px, py, x0, y0);
+    x1 = x0;
+    y1 = y0;
+    return inside;
+  }
+  const std::int64_t k = cellsPerPixel_;
+  const std::int64_t bx0 = std::int64_t{minX_} + std::int64_t{px} * k;
+  const std::int64_t by0 = std::int64_t{maxY_} - std::int64_t{py} * k;
+  x0 = clampCoordinate(bx0);
+  x1 = clampCoordinate(bx0 + k - 1);
+  y0 = clampCoordinate(by0);
+  y1 = clampCoordinate(by0 - k + 1);
+  return inWindow(x0, y0) && inWindow(x1, y1);
+}
+
+bool Viewport::cellRect(int x, int y, int& left, int& top, int& right, int& bottom) const {
+  if (scale_ == 0 || !inWindow(x, y)) return false;
+  if (!subsampled_) {
+    left = (x - minX_) * scale_;
+    top = (maxY_ - y) * scale_;
+    right = left + scale_;
+    bottom = top + scale_;
+  } else {
+    left = static_cast<int>((std::int64_t{x} - minX_) / cellsPerPixel_);
+    top = static_cast<int>((std::int64_t{maxY_} - y) / cellsPerPixel_);
+    right = left + 1;
+    bottom = top + 1;
+  }
+  return true;
+}
+
+int Viewport::pictureWidth() const {
+  if (scale_ == 0) return 0;
+  const std::int64_t cols = std::int64_t{maxX_} - minX_ + 1;
+  return static_cast<int>(subsampled_ ? cols / cellsPerPixel_ : cols * scale_);
+}
+
+int Viewport::pictureHeight() const {
+  if (scale_ == 0) return 0;
+  const std::int64_t rows = std::int64_t{maxY_} - minY_ + 1;
+  return static_cast<int>(subsampled_ ? rows / cellsPerPixel_ : rows * scale_);
+}
+
+bool Viewport::insidePicture(int px, int py) const {
+  return px >= 0 && px <= pictureWidth() && py >= 0 && py <= pictureHeight();
+}
+
+void Viewport::setAtPixel(int px, int py, double value) {
+  if (!map_) return;
+  if (!subsampled_) {
+    int x = 0, y = 0;
+    if (cellAtPixel(px, py, x, y)) map_->set(value, x, y);
+    return;
+  }
+  // The whole block under the pixel; a block at the picture's edge that reaches past the window
+  // sets only its cells inside the window.
+  setBoxAtPixels(px, py, px, py, value);
+}
+
+void Viewport::setBoxAtPixels(int px0, int py0, int px1, int py1, double value) {
+  if (!map_ || scale_ == 0) return;
+  const int left = std::min(px0, px1), right = std::max(px0, px1);
+  const int top = std::min(py0, py1), bottom = std::max(py0, py1);
+  std::int64_t xa = 0, xb = 0, ya = 0, yb = 0;
+  if (!subsampled_) {
+    int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    if (!cellAtPixel(left, bottom, cx0, cy0) || !cellAtPixel(right, top, cx1, cy1)) return;
+    xa = cx0, ya = cy0, xb = cx1, yb = cy1;
+  } else {
+    // The blocks the box covers, cut to the window.
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0, tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;
+    cellRangeAtPixel(left, bottom, bx0, by0, bx1, by1);
+    cellRangeAtPixel(right, top, tx0, ty0, tx1, ty1);
+    xa = std::max(bx0, minX_), ya = std::max(by1, minY_);
+    xb = std::min(tx1, maxX_), yb = std::min(ty0, maxY_);
+  }
+  for (std::int64_t y = yb; y >= ya; --y)
+    for (std::int64_t x = xa; x <= xb; ++x)
+      // A write refused by the map's cell budget ends the box: the rest would be refused too.
+      if (!map_->set(value, static_cast<int>(x), static_cast<int>(y))) return;
+}
+
+double Viewport::valueAtPixel(int px, int py) const {
+  if (!map_ || scale_ == 0) return 0.0;
+  if (!subsampled_) {
+    int x = 0, y = 0;
+    cellAtPixel(px, py, x, y);
+    return map_->get(x, y);
+  }
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cellRangeAtPixel(px, py, x0, y0, x1, y1);
+  return blockMean(x0, y0);
+}
+
+void Viewport::setCell(int x, int y, double value) {
+  if (map_) map_->set(value, x, y);
+}
+
+int Viewport::colourIndex(double value) {
+  const double scaled = value * 100.0;
+  // The comparison is false for NaN, so it is drawn red like every value outside (-1, 101).
+  if (!(scaled > -1.0 && scaled < 101.0)) return -1;
+  return static_cast<int>(scaled);
+}
+
+// Sum of count cells upwards from (x, yLow), all inside the allocated tiles.
+double Viewport::columnSum(int x, int yLow, int count) const {
+  double sum = 0.0;
+  int y = yLow;
+  while (count > 0) {
+    int run = 0;
+    const double* cells = map_->denseColumn(x, y, 0, run);
+    if (!cells || run <= 0) {
+      // Cannot happen inside the tiles; read one cell the slow way to stay correct.
+      sum += map_->get(x, y);
+      ++y;
+      --count;
+      continue;
+    }
+    run = std::min(run, count);
+    for (int i = 0; i < run; ++i) sum += cells[i];
+    y += run;
+    count -= run;
+  }
+  return sum;
+}
+
+// Mean of the k x k block whose top-left cell is (x0, yTop). Cells outside the allocated tiles
+// hold the default and are counted without being visited.
+double Viewport::blockMean(int x0, int yTop) const {
+  const std::int64_t k = cellsPerPixel_;
+  const std::int64_t bx1 = std::int64_t{x0} + k - 1;
+  const std::int64_t by0 = std::int64_t{yTop} - k + 1;
+  const std::int64_t xa = std::max<std::int64_t>(x0, map_->bound(DIR_WEST));
+  const std::int64_t xb = std::min<std::int64_t>(bx1, map_->bound(DIR_EAST));
+  const std::int64_t ya = std::max<std::int64_t>(by0, map_->bound(DIR_SOUTH));
+  const std::int64_t yb = std::min<std::int64_t>(yTop, map_->bound(DIR_NORTH));
+  double sum = 0.0;
+  std::int64_t inside = 0;
+  if (xa <= xb && ya <= yb) {
+    const int rows = static_cast<int>(yb - ya + 1);
+    for (std::int64_t x = xa; x <= xb; ++x)
+      sum += columnSum(static_cast<int>(x), static_cast<int>(ya), rows);
+    inside = (xb - xa + 1) * rows;
+  }
+  const double all = static_cast<double>(k) * static_cast<double>(k);
+  if (inside < k * k) sum += map_->defaultValue() * (all - static_cast<double>(inside));
+  return sum / all;
+}
+
+void Viewport::beginAll() { beginRegion(0, 0, pictureWidth(), pictureHeight()); }
+
+void Viewport::beginRegion(int x0, int y0, int x1, int y1) {
+  active_ = false;
+  anyStrip_ = northStrip_ = southStrip_ = westStrip_ = eastStrip_ = false;
+  buffer_.clear();
+  bandLow_ = 0;
+  bandHigh_ = -1;
+  bufferedRow_ = -1;
+  if (!map_ || scale_ == 0) return;
+  const int pw = pictureWidth(), ph = pictureHeight();
+  const int left = std::clamp(std::min(x0, x1), 0, pw);
+  const int right = std::clamp(std::max(x0, x1), 0, pw);
+  const int top = std::clamp(std::min(y0, y1), 0, ph);
+  const int bottom = std::clamp(std::max(y0, y1), 0, ph);
+
+  // Cells under the corners: bottom-left gives the low sides, top-right the high ones.
+  std::int64_t rMinX = 0, rMaxX = 0, rMinY = 0, rMaxY = 0;
+  const std::int64_t k = subsampled_ ? cellsPerPixel_ : 1;
+  const std::int64_t s = subsampled_ ? 1 : scale_;
+  rMinX = std::int64_t{minX_} + (left / s) * k;
+  rMaxX = std::int64_t{minX_} + (right / s) * k + k - 1;
+  rMaxY = std::int64_t{maxY_} - (top / s) * k;
+  rMinY = std::int64_t{maxY_} - (bottom / s) * k - k + 1;
+
+  rMinX = std::max<std::int64_t>(rMinX, minX_);
+  rMaxX = std::min<std::int64_t>(rMaxX, maxX_);
+  rMaxY = std::min<std::int64_t>(rMaxY, maxY_);
+  rMinY = std::max<std::int64_t>(rMinY, minY_);
+
+  const int east = map_->extent(DIR_EAST), west = map_->extent(DIR_WEST);
+  const int north = map_->extent(DIR_NORTH), south = map_->extent(DIR_SOUTH);
+  westStrip_ = minX_ < west;
+  eastStrip_ = maxX_ > east;
+  northStrip_ = maxY_ > north;
+  southStrip_ = minY_ < south;
+  anyStrip_ = westStrip_ || eastStrip_ || northStrip_ || southStrip_;
+
+  rMinX = std::max<std::int64_t>(rMinX, west);
+  rMaxX = std::min<std::int64_t>(rMaxX, east);
+  rMaxY = std::min<std::int64_t>(rMaxY, north);
+  rMinY = std::max<std::int64_t>(rMinY, south);
+  if (rMinX > rMaxX || rMinY > rMaxY) {
+    anyStrip_ = northStrip_ = southStrip_ = westStrip_ = eastStrip_ = false;
+    return;
+  }
+  if (!subsampled_) {
+    rangeMinX_ = static_cast<int>(rMinX);
+    rangeMaxX_ = static_cast<int>(rMaxX);
+    rangeMinY_ = static_cast<int>(rMinY);
+    rangeMaxY_ = static_cast<int>(rMaxY);
+    curX_ = rangeMinX_;
+    curY_ = rangeMinY_;
+  } else {
+    // Pixels whose blocks hold cells of the range; rows counted downwards, walked upwards.
+    rangeMinX_ = static_cast<int>((rMinX - minX_) / k);
+    rangeMaxX_ = static_cast<int>((rMaxX - minX_) / k);
+    rangeMinY_ = static_cast<int>((maxY_ - rMaxY) / k);  // top pixel row
+    rangeMaxY_ = static_cast<int>((maxY_ - rMinY) / k);  // bottom pixel row
+    curX_ = rangeMinX_;
+    curY_ = rangeMaxY_;
+  }
+  active_ = true;
+}
+
+bool Viewport::hasNext() const {
+  if (!map_ || !active_) return false;
+  return subsampled_ ? curY_ >= rangeMinY_ : curY_ <= rangeMaxY_;
+}
+
+bool Viewport::nextStrip(PaintItem& item) {
+  const int east = map_->extent(DIR_EAST), west = map_->extent(DIR_WEST);
+  const int north = map_->extent(DIR_NORTH), south = map_->extent(DIR_SOUTH);
+  int l = 0, t = 0, r = 0, b = 0, l2 = 0, t2 = 0, r2 = 0, b2 = 0;
+  bool found = false;
+  if (northStrip_) {
+    northStrip_ = false;
+    found = cellRect(minX_, maxY_, l, t, r, b) && cellRect(maxX_, north + 1, l2, t2, r2, b2);
+  } else if (southStrip_) {
+    southStrip_ = false;
+    found = cellRect(minX_, south - 1, l, t, r, b) && cellRect(maxX_, minY_, l2, t2, r2, b2);
+  } else if (westStrip_) {
+    westStrip_ = false;
+    found = cellRect(minX_, maxY_, l, t, r, b) && cellRect(west - 1, minY_, l2, t2, r2, b2);
+  } else if (eastStrip_) {
+    eastStrip_ = false;
+    found = cellRect(east + 1, maxY_, l, t, r, b) && cellRect(maxX_, minY_, l2, t2, r2, b2);
+  }
+  if (!northStrip_ && !southStrip_ && !westStrip_ && !eastStrip_) anyStrip_ = false;
+  if (!found) return false;
+  item = PaintItem{l, t, r2, b2, map_->defaultValue()};
+  return true;
+}
+
+// Reads the band of rows from curY_ upwards for every column of the range.
+void Viewport::fillCellBand() {
+  bandLow_ = curY_;
+  bandHigh_ = std::min(rangeMaxY_, curY_ + kBandRows - 1);
+  const int rows = bandHigh_ - bandLow_ + 1;
+  const int cols = rangeMaxX_ - rangeMinX_ + 1;
+  buffer_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols),
+                 map_->defaultValue());
+  const int south = map_->bound(DIR_SOUTH), north = map_->bound(DIR_NORTH);
+  const int west = map_->bound(DIR_WEST), east = map_->bound(DIR_EAST);
+  const int ya = std::max(bandLow_, south), yb = std::min(bandHigh_, north);
+  if (ya > yb) return;
+  const int xa = std::max(rangeMinX_, west), xb = std::min(rangeMaxX_, east);
+  for (int x = xa; x <= xb; ++x) {
+    double* out = buffer_.data() + static_cast<std::size_t>(x - rangeMinX_) * rows;
+    int y = ya;
+    while (y <= yb) {
+      int run = 0;
+      const double* cells = map_->denseColumn(x, y, 0, run);
+      if (!cells || run <= 0) {
+        out[y - bandLow_] = map_->get(x, y);
+        ++y;
+        continue;
+      }
+      run = std::min(run, yb - y + 1);
+      std::copy(cells, cells + run, out + (y - bandLow_));
+      y += run;
+    }
+  }
+}
+
+// Means of every pixel of the current pixel row of the range.
+void Viewport::fillPixelRow() {
+  bufferedRow_ = curY_;
+  const int cols = rangeMaxX_ - rangeMinX_ + 1;
+  buffer_.resize(static_cast<std::size_t>(cols));
+  const std::int64_t k = cellsPerPixel_;
+  const int yTop = clampCoordinate(std::int64_t{maxY_} - std::int64_t{curY_} * k);
+  for (int px = rangeMinX_; px <= rangeMaxX_; ++px) {
+    const int x0 = clampCoordinate(std::int64_t{minX_} + std::int64_t{px} * k);
+    buffer_[static_cast<std::size_t>(px - rangeMinX_)] = blockMean(x0, yTop);
+  }
+}
+
+PaintItem Viewport::nextItem() {
+  PaintItem item;
+  if (!hasNext()) return item;
+  if (anyStrip_) {
+    while (anyStrip_)
+      if (nextStrip(item)) return item;
+  }
+  if (!subsampled_) {
+    if (curY_ > bandHigh_ || curY_ < bandLow_) fillCellBand();
+    const int rows = bandHigh_ - bandLow_ + 1;
+    cellRect(curX_, curY_, item.left, item.top, item.right, item.bottom);
+    item.value = buffer_[static_cast<std::size_t>(curX_ - rangeMinX_) * rows + (curY_ - bandLow_)];
+    if (++curX_ > rangeMaxX_) {
+      curX_ = rangeMinX_;
+      ++curY_;
+    }
+  } else {
+    if (bufferedRow_ != curY_) fillPixelRow();
+    item = PaintItem{curX_, curY_, curX_ + 1, curY_ + 1,
+                     buffer_[static_cast<std::size_t>(curX_ - rangeMinX_)]};
+    if (++curX_ > rangeMaxX_) {
+      curX_ = rangeMinX_;
+      --curY_;
+    }
+  }
+  if (!hasNext()) active_ = false;
+  return item;
+}
+
+}  // namespace vintrel
