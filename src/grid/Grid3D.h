@@ -37,6 +37,8 @@ class Grid3D {
 
   Grid3D(const Grid3D&) = delete;
   Grid3D& operator=(const Grid3D&) = delete;
+  Grid3D(Grid3D&&) noexcept = default;
+  Grid3D& operator=(Grid3D&&) noexcept = default;
 
   // The cell's value, or the default where nothing was written. Never allocates.
   Cell get(int x, int y, int layer = 0) const {

@@ -13,6 +13,8 @@ class GridMap : public FloatGrid {
   explicit GridMap(int tileSize = 100, int growth = 1, double defaultValue = 0.5)
       : FloatGrid(tileSize, growth, defaultValue, 1) {}
   ~GridMap() override = default;
+  GridMap(GridMap&&) noexcept = default;
+  GridMap& operator=(GridMap&&) noexcept = default;
 
   double get(int x, int y) const { return FloatGrid::get(x, y, 0); }
   bool set(double value, int x, int y) { return FloatGrid::set(value, x, y, 0); }
