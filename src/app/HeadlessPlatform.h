@@ -1,0 +1,157 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Canvas.h"
+#include "app/Platform.h"
+
+namespace vintrel {
+
+struct MouseEvent;
+
+// A platform without a screen, for tests and batch rendering: buttons are records, paints are
+// delivered by pump(), and message boxes, file dialogs and dialogs take scripted answers and are
+// logged.
+class HeadlessPlatform : public Platform {
+ public:
+  // One scripted step inside a dialog: type text into a field, or press a button.
+  struct DialogStep {
+    enum class Action { SetField, Press };
+    Action action = Action::Press;
+    int id = 0;
+    std::string text;
+  };
+  using DialogScript = std::vector<DialogStep>;
+
+  struct ButtonRecord {
+    std::string caption;
+    int id = 0;
+    bool visible = false;
+    Rect rect;
+  };
+  struct MessageRecord {
+    std::string text;
+    std::string caption;
+    MessageButtons buttons = MessageButtons::Ok;
+    std::string ownerDialog;  // the template of the dialog that showed it, empty for the window
+    bool answeredYes = false;
+  };
+  struct FileDialogRecord {
+    bool save = false;
+    FileDialogSpec spec;
+    std::string shownName;
+    bool accepted = false;
+  };
+  struct DialogRecord {
+    std::string templateName;
+    std::map<int, std::string> fieldsAtOpen;
+    int result = 0;
+  };
+  struct InvalidateRecord {
+    Rect rect;
+    bool whole = false;
+    bool erase = false;
+  };
+
+  explicit HeadlessPlatform(int clientWidth = 1008, int clientHeight = 727);
+
+  // --- Platform ---
+  void setHandler(WindowHandler* handler) override { handler_ = handler; }
+  int createButton(const std::string& caption, int id, bool visible) override;
+  void showButton(int button, bool visible) override;
+  void moveButton(int button, int x, int y, int width, int height) override;
+  void setButtonCaption(int button, const std::string& caption) override;
+  Rect clientRect() const override;
+  Rect windowRect() const override;
+  void invalidate(const Rect& rect, bool erase) override;
+  void invalidateAll(bool erase) override;
+  void confineCursor(const Rect& screenRect) override;
+  void freeCursor() override;
+  bool messageBox(const std::string& text, const std::string& caption, MessageButtons buttons) override;
+  bool openFileDialog(const FileDialogSpec& spec, std::string& fileName) override;
+  bool saveFileDialog(const FileDialogSpec& spec, std::string& fileName) override;
+  int runDialog(const std::string& templateName, DialogHandler& handler) override;
+  Canvas& beginOutsidePaint() override;
+  void endOutsidePaint() override;
+  FontMetrics fixedFontMetrics() const override { return font_; }
+  void destroyWindow() override;
+  void postQuit(int code) override;
+
+  // --- Driving the window as a user and a message loop would ---
+  void setFontMetrics(const FontMetrics& font) { font_ = font; }
+  // New client size; the window procedure gets its size message.
+  void resize(int clientWidth, int clientHeight);
+  // Delivers the pending paint, if any; true when one was delivered.
+  bool pump();
+  // A press of the button with that handle (ignored when hidden, as nobody can press it).
+  bool press(int button);
+  // A command message straight to the window procedure.
+  void command(int id);
+  void mouse(const MouseEvent& event);
+  void wheel(int delta, int x, int y);
+  void closeBox();
+  void dropFile(const std::string& path);
+
+  // --- Scripted answers (used in order; when none is left: No, Cancel, Cancel) ---
+  void answerMessageBox(bool yes) { messageAnswers_.push_back(yes); }
+  void answerFileDialog(std::optional<std::string> name) { fileAnswers_.push_back(std::move(name)); }
+  void answerDialog(DialogScript script) { dialogAnswers_.push_back(std::move(script)); }
+
+  // --- What happened ---
+  Canvas& canvas() { return canvas_; }
+  const std::vector<ButtonRecord>& buttons() const { return buttons_; }
+  const ButtonRecord& button(int handle) const { return buttons_.at(size_t(handle)); }
+  // The handle of the visible button with that caption, or -1.
+  int visibleButton(const std::string& caption) const;
+  const std::vector<MessageRecord>& messages() const { return messages_; }
+  const std::vector<FileDialogRecord>& fileDialogs() const { return fileDialogs_; }
+  const std::vector<DialogRecord>& dialogs() const { return dialogs_; }
+  std::vector<InvalidateRecord> invalidations() const;
+  void clearLogs();
+  bool hasPendingPaint() const;
+  std::optional<Rect> cursorConfinement() const { return cursorRect_; }
+  bool destroyed() const { return destroyed_; }
+  bool quitPosted() const { return quitPosted_; }
+  int quitCode() const { return quitCode_; }
+  int paintCount() const { return paintCount_; }
+  int outsidePaintDepth() const { return outsidePaints_; }
+
+ private:
+  class ScriptedDialog;
+  bool fileDialog(bool save, const FileDialogSpec& spec, std::string& fileName);
+  void addToRegion(const Rect& rect, bool erase, bool whole);
+
+  WindowHandler* handler_ = nullptr;
+  Canvas canvas_;
+  FontMetrics font_;
+  std::atomic<int> clientWidth_;
+  std::atomic<int> clientHeight_;
+  std::vector<ButtonRecord> buttons_;
+
+  mutable std::mutex invalidMutex_;  // guards everything below up to the next blank line
+  std::vector<Rect> invalidRegion_;
+  bool invalidErase_ = false;
+  std::vector<InvalidateRecord> invalidations_;
+
+  std::deque<bool> messageAnswers_;
+  std::deque<std::optional<std::string>> fileAnswers_;
+  std::deque<DialogScript> dialogAnswers_;
+  std::vector<MessageRecord> messages_;
+  std::vector<FileDialogRecord> fileDialogs_;
+  std::vector<DialogRecord> dialogs_;
+  std::vector<std::string> openDialogs_;
+  std::optional<Rect> cursorRect_;
+  bool destroyed_ = false;
+  bool quitPosted_ = false;
+  int quitCode_ = 0;
+  int paintCount_ = 0;
+  int outsidePaints_ = 0;
+};
+
+}  // namespace vintrel
