@@ -12,17 +12,25 @@ namespace vintrel {
 struct SearchNode {
   int x = 0;
   int y = 0;
+  bool operator==(const SearchNode&) const = default;
 };
+
+// Cost of a search node: distance to the goal as a share of the whole, occupancy and distance
+// travelled (g in path units).
+double goalPlannerCost(double h, double value, double g, double total);
 
 // One-shot planner for Create Path and Load Goals: search, then three straightening passes.
 class GoalPlanner {
  public:
+  static constexpr int SEARCHES_PER_CLEAR = 1000;
+
   explicit GoalPlanner(int lookahead);
   ~GoalPlanner();
   GoalPlanner(const GoalPlanner&) = delete;
   GoalPlanner& operator=(const GoalPlanner&) = delete;
 
   void setKeepOff(int millimetres) { keepOff_ = millimetres; }
+  int keepOff() const { return keepOff_; }
   // Copies the map and grows its obstacles; false (and no map) without a map.
   bool setMap(const GridMap* map, int cellSize);
   // Plans from (sx, sy) to (gx, gy), path units; on success the corners are in the result.
@@ -30,6 +38,11 @@ class GoalPlanner {
   int getCount() const { return static_cast<int>(result_.size()); }
   // The i-th corner in path units, or none past the end.
   const SearchNode* nodeAt(int i) const;
+
+  // The search alone, between two cells: the cells from start to goal, or false.
+  bool searchCells(SearchNode start, SearchNode goal, std::vector<SearchNode>& path);
+  // The three straightening passes over a found path of cells; the corners, in cells.
+  std::vector<SearchNode> smoothPath(const std::vector<SearchNode>& path) const;
 
   // Number of the last search; raised by every search and restarted at 1 after 1000.
   int searchNumber() const { return searchNumber_; }
@@ -41,13 +54,25 @@ class GoalPlanner {
   // Largest grown-map value sampled on the line between two cells (no early exit).
   double lineMax(SearchNode a, SearchNode b) const;
   // The sampled cells of the line between two cells, from a to b.
-  std::vector<SearchNode> lineCells(SearchNode a, SearchNode b) const;
+  static std::vector<SearchNode> lineCells(SearchNode a, SearchNode b);
 
  private:
-  struct Searcher;
+  struct Node {
+    int x;
+    int y;
+    double f;
+    double g;
+    int parent;
+    bool open;
+  };
+  struct HeapEntry {
+    double f;
+    std::uint32_t order;
+    int node;
+  };
 
-  bool search(SearchNode start, SearchNode goal, std::vector<SearchNode>& path);
-  std::vector<SearchNode> straighten(std::vector<SearchNode> path, SearchNode goal) const;
+  bool prepareCellState();
+  std::int64_t cellIndex(int x, int y) const;
 
   std::unique_ptr<GridMap> grown_;
   std::unique_ptr<GridMap> visited_;
@@ -57,6 +82,16 @@ class GoalPlanner {
   int searchNumber_ = 0;
   std::int64_t expanded_ = 0;
   std::vector<SearchNode> result_;
+
+  // Per-cell search state over the grown map's allocated bounds, stamped by search so that a new
+  // search never clears it.
+  int west_ = 0, south_ = 0, width_ = 0, height_ = 0;
+  std::uint32_t stamp_ = 0;
+  std::vector<std::uint32_t> closedStamp_;
+  std::vector<std::uint32_t> openStamp_;
+  std::vector<int> openNode_;
+  std::vector<Node> nodes_;
+  std::vector<HeapEntry> heap_;
 };
 
 }  // namespace vintrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,8 @@ class PathPlanner : public PlannerBase {
   double pathCost(double h, double v, double g, double total) const;
   // Largest map value along the line between two cells; 1.0 once one is above threshold.
   double lineMax(CellPoint a, CellPoint b, double threshold) const;
+  // The sampled cells of the line between two cells, from a to b.
+  static std::vector<CellPoint> lineCells(CellPoint a, CellPoint b);
 
   double weightDistance() const { return w1_; }
   double weightOccupancy() const { return w2_; }
@@ -69,6 +72,7 @@ class PathPlanner : public PlannerBase {
   int startX_ = 0, startY_ = 0, goalX_ = 0, goalY_ = 0;
   double total_ = 0.0;
   int runNumber_ = 0;
+  std::int64_t closedCells_ = 0;
   bool goalUnknown_ = false;
   bool searchDone_ = false;
   bool failed_ = false;

@@ -28,6 +28,7 @@ class PlannerBase {
   virtual void addPoint(int x, int y, double value);
 
   int pointCount() const { return points_.getCount(); }
+  const PointList<ValuedPoint>& points() const { return points_.list(); }
 
  protected:
   IndexedPointList points_;

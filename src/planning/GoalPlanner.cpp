@@ -1,0 +1,315 @@
+#include "planning/GoalPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <list>
+
+#include "grid/Directions.h"
+#include "planning/LineSampling.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr int kOffsets[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+
+double cellDistance(int ax, int ay, int bx, int by) {
+  const double dx = double(ax) - double(bx);
+  const double dy = double(ay) - double(by);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// The open list's order: lowest f first, and among equal f the node inserted last.
+bool takenLater(double fa, std::uint32_t oa, double fb, std::uint32_t ob) {
+  return fa > fb || (fa == fb && oa < ob);
+}
+
+}  // namespace
+
+double goalPlannerCost(double h, double value, double g, double total) {
+  const double v = value < 0.001 ? 0.0 : value;
+  // Start and goal in one cell: the distance share is taken as 0 (the search fails anyway).
+  const double share = total == 0.0 ? 0.0 : h / total;
+  const double o = v / 0.5;
+  const double f = 0.8 * share + 0.2 * (o * o * o) + 0.08 * g;
+  return f < 0.00001 ? 0.0 : f;
+}
+
+GoalPlanner::GoalPlanner(int lookahead)
+    : visited_(std::make_unique<GridMap>(100, 1, 0.0)), lookahead_(lookahead) {}
+
+GoalPlanner::~GoalPlanner() = default;
+
+bool GoalPlanner::setMap(const GridMap* map, int cellSize) {
+  if (map == nullptr || cellSize < 1) {
+    grown_.reset();
+    return false;
+  }
+  if (!grown_) grown_ = std::make_unique<GridMap>(50, 1, map->defaultValue());
+  grown_->copyFrom(*map);
+  if (keepOff_ != 0) grown_->growObstacles(keepOff_ + keepOff_ / 10, 0.51, 1.0, 100);
+  cellSize_ = cellSize;
+  width_ = height_ = 0;  // the cell state follows the new bounds at the next search
+  return true;
+}
+
+const SearchNode* GoalPlanner::nodeAt(int i) const {
+  if (i < 0 || i >= getCount()) return nullptr;
+  return &result_[static_cast<std::size_t>(i)];
+}
+
+bool GoalPlanner::plan(int sx, int sy, int gx, int gy) {
+  if (!grown_) return false;
+  const SearchNode start{sx / cellSize_, sy / cellSize_};
+  const SearchNode goal{gx / cellSize_, gy / cellSize_};
+  result_.clear();
+  if (!(grown_->get(goal.x, goal.y) < 0.5) || !(grown_->get(start.x, start.y) < 0.5)) return false;
+  std::vector<SearchNode> path;
+  if (!searchCells(start, goal, path)) return false;
+  std::vector<SearchNode> corners = path.size() > 1 ? smoothPath(path) : path;
+  for (SearchNode& corner : corners) {
+    const std::int64_t x = std::int64_t{corner.x} * cellSize_;
+    const std::int64_t y = std::int64_t{corner.y} * cellSize_;
+    // Cells whose path units leave the int range cannot be reported.
+    if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max() ||
+        y < std::numeric_limits<int>::min() || y > std::numeric_limits<int>::max())
+      return false;
+    corner = SearchNode{static_cast<int>(x), static_cast<int>(y)};
+  }
+  result_ = std::move(corners);
+  return true;
+}
+
+bool GoalPlanner::prepareCellState() {
+  const int west = grown_->bound(DIR_WEST), east = grown_->bound(DIR_EAST);
+  const int south = grown_->bound(DIR_SOUTH), north = grown_->bound(DIR_NORTH);
+  const int width = east - west + 1, height = north - south + 1;
+  if (width != width_ || height != height_ || west != west_ || south != south_) {
+    west_ = west;
+    south_ = south;
+    width_ = width;
+    height_ = height;
+    const std::size_t cells = std::size_t(width) * std::size_t(height);
+    closedStamp_.assign(cells, 0);
+    openStamp_.assign(cells, 0);
+    openNode_.assign(cells, -1);
+    stamp_ = 0;
+  }
+  if (stamp_ == std::numeric_limits<std::uint32_t>::max()) {
+    std::fill(closedStamp_.begin(), closedStamp_.end(), 0);
+    std::fill(openStamp_.begin(), openStamp_.end(), 0);
+    stamp_ = 0;
+  }
+  ++stamp_;
+  return true;
+}
+
+std::int64_t GoalPlanner::cellIndex(int x, int y) const {
+  const std::int64_t dx = std::int64_t{x} - west_;
+  const std::int64_t dy = std::int64_t{y} - south_;
+  if (dx < 0 || dy < 0 || dx >= width_ || dy >= height_) return -1;
+  return dy * width_ + dx;
+}
+
+bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<SearchNode>& path) {
+  path.clear();
+  expanded_ = 0;
+  if (!grown_) return false;
+  if (++searchNumber_ > SEARCHES_PER_CLEAR) {
+    visited_->clear();
+    searchNumber_ = 1;
+  }
+  prepareCellState();
+  const bool goalUnknown = grown_->get(goal.x, goal.y) == 0.5;
+  const double total = cellDistance(start.x, start.y, goal.x, goal.y);
+  const double startValue = grown_->get(start.x, start.y);
+  if (startValue > 0.5 || (startValue == 0.5 && !goalUnknown)) return false;
+  // The search keeps to the grown map's allocated cells: beyond them every cell reads the
+  // default, and a free default would make the plane endless.
+  if (cellIndex(start.x, start.y) < 0) return false;
+
+  nodes_.clear();
+  heap_.clear();
+  std::uint32_t order = 0;
+  int openCount = 0;
+  const auto heapLess = [](const HeapEntry& a, const HeapEntry& b) {
+    return takenLater(a.f, a.order, b.f, b.order);
+  };
+  const auto pushOpen = [&](int node, std::int64_t cell) {
+    nodes_[node].open = true;
+    openStamp_[cell] = stamp_;
+    openNode_[cell] = node;
+    ++openCount;
+    heap_.push_back(HeapEntry{nodes_[node].f, ++order, node});
+    std::push_heap(heap_.begin(), heap_.end(), heapLess);
+  };
+  // Same cell already open: the lower f stays (the older node on a tie).
+  const auto insertOpen = [&](int node, std::int64_t cell) {
+    if (openStamp_[cell] == stamp_ && openNode_[cell] >= 0) {
+      Node& existing = nodes_[openNode_[cell]];
+      if (existing.f <= nodes_[node].f) return;
+      existing.open = false;
+      --openCount;
+    }
+    pushOpen(node, cell);
+  };
+  const auto takeFirst = [&]() -> int {
+    while (!heap_.empty()) {
+      std::pop_heap(heap_.begin(), heap_.end(), heapLess);
+      const int node = heap_.back().node;
+      heap_.pop_back();
+      if (!nodes_[node].open) continue;
+      nodes_[node].open = false;
+      --openCount;
+      const std::int64_t cell = cellIndex(nodes_[node].x, nodes_[node].y);
+      openNode_[cell] = -1;
+      return node;
+    }
+    return -1;
+  };
+
+  nodes_.push_back(Node{start.x, start.y,
+                        goalPlannerCost(total, startValue, 0.0, total), 0.0, -1, false});
+  pushOpen(0, cellIndex(start.x, start.y));
+  int goalNode = -1;
+  while (goalNode < 0) {
+    int current = takeFirst();
+    if (current < 0) return false;
+    while (closedStamp_[cellIndex(nodes_[current].x, nodes_[current].y)] == stamp_) {
+      current = takeFirst();
+      if (current < 0) return false;
+    }
+    const int cx = nodes_[current].x, cy = nodes_[current].y;
+    closedStamp_[cellIndex(cx, cy)] = stamp_;
+    visited_->set(double(searchNumber_), cx, cy);
+    ++expanded_;
+    const double childG = nodes_[current].g + cellSize_;
+    for (const auto& offset : kOffsets) {
+      const int x = cx + offset[0], y = cy + offset[1];
+      if (x == goal.x && y == goal.y) {
+        nodes_.push_back(Node{x, y, 0.0, childG, current, false});
+        goalNode = static_cast<int>(nodes_.size()) - 1;
+        break;
+      }
+      const double value = grown_->get(x, y);
+      if (!(value == 0.5 && goalUnknown) && value >= 0.5) continue;
+      const std::int64_t cell = cellIndex(x, y);
+      if (cell < 0) continue;
+      if (closedStamp_[cell] == stamp_) continue;
+      const double f = goalPlannerCost(cellDistance(x, y, goal.x, goal.y), value, childG, total);
+      nodes_.push_back(Node{x, y, f, childG, current, false});
+      insertOpen(static_cast<int>(nodes_.size()) - 1, cell);
+    }
+    if (goalNode < 0 && openCount == 0) return false;
+  }
+  for (int node = goalNode; node >= 0; node = nodes_[node].parent)
+    path.push_back(SearchNode{nodes_[node].x, nodes_[node].y});
+  std::reverse(path.begin(), path.end());
+  return true;
+}
+
+double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
+  double largest = 0.0;
+  sampleLine(a.x, a.y, b.x, b.y, cellSize_, CellRounding::Truncate, [&](int x, int y) {
+    const double v = grown_->get(x, y);
+    if (v > largest) largest = v;
+    return true;
+  });
+  return largest;
+}
+
+std::vector<SearchNode> GoalPlanner::lineCells(SearchNode a, SearchNode b) {
+  std::vector<SearchNode> cells;
+  const bool swapped = sampleLine(a.x, a.y, b.x, b.y, 100, CellRounding::Truncate, [&](int x, int y) {
+    cells.push_back(SearchNode{x, y});
+    return true;
+  });
+  if (swapped) std::reverse(cells.begin(), cells.end());
+  return cells;
+}
+
+std::vector<SearchNode> GoalPlanner::smoothPath(const std::vector<SearchNode>& path) const {
+  using Iter = std::list<SearchNode>::iterator;
+  std::list<SearchNode> nodes(path.begin(), path.end());
+  if (nodes.size() < 2) return path;
+  const SearchNode goal = path.back();
+
+  // The candidate after `from` that the straight line from `cur` reaches best, within lookahead
+  // consecutive blocked candidates; the goal is never a candidate.
+  const auto scan = [&](Iter cur, Iter from) -> Iter {
+    Iter best = nodes.end();
+    double bestMax = 1.0;
+    int misses = 1;
+    if (lookahead_ <= 1) return best;
+    for (Iter cand = from; cand != nodes.end() && !(*cand == goal);) {
+      const double c = lineMax(*cur, *cand);
+      if (c < 0.5) {
+        if (c <= bestMax) {
+          bestMax = c;
+          best = cand;
+        }
+        misses = 1;
+      } else {
+        ++misses;
+      }
+      ++cand;
+      if (misses >= lookahead_) break;
+    }
+    return best;
+  };
+
+  // Pass 1: runs between a node and the farthest node it sees become straight cells.
+  Iter cur = nodes.begin();
+  Iter mark = std::next(cur);
+  while (!(*cur == goal)) {
+    const Iter best = scan(cur, std::next(mark));
+    if (best != nodes.end()) {
+      nodes.erase(std::next(cur), best);
+      const std::vector<SearchNode> line = lineCells(*cur, *best);
+      cur = nodes.insert(best, line.begin(), line.end());
+      mark = best;
+    } else {
+      // The scan never looks back past the node being straightened.
+      if (mark == cur) ++mark;
+      ++cur;
+    }
+  }
+
+  // Pass 2: from each corner, on to the farthest node it sees.
+  std::vector<SearchNode> corners{nodes.front()};
+  cur = nodes.begin();
+  while (!(*cur == goal)) {
+    const Iter best = scan(cur, std::next(cur));
+    if (best != nodes.end()) {
+      corners.push_back(*best);
+      cur = best;
+      continue;
+    }
+    ++cur;
+    for (int i = 0; i < 20; ++i) {
+      const Iter after = std::next(cur);
+      if (after == nodes.end() || !(lineMax(*cur, *after) < 0.5)) break;
+      cur = after;
+    }
+    corners.push_back(*cur);
+  }
+
+  // Pass 3: drop every corner that its two neighbours see past.
+  std::list<SearchNode> thinned(corners.begin(), corners.end());
+  for (Iter p = thinned.begin(); p != thinned.end();) {
+    const Iter second = std::next(p);
+    if (second == thinned.end()) break;
+    const Iter third = std::next(second);
+    if (third == thinned.end()) break;
+    if (lineMax(*p, *third) < 0.5) {
+      thinned.erase(second);
+    } else {
+      ++p;
+    }
+  }
+  return std::vector<SearchNode>(thinned.begin(), thinned.end());
+}
+
+}  // namespace vintrel

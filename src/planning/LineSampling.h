@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace vintrel {
+
+// How a sampled coordinate becomes a cell: rounded down, or truncated towards zero.
+enum class CellRounding { Floor, Truncate };
+
+// Cell of a coordinate in units of which a cell holds scale, clamped to the int range.
+inline int cellOfCoordinate(double coordinate, std::int64_t scale, CellRounding rounding) {
+  const double q = coordinate / static_cast<double>(scale);
+  const double cell = rounding == CellRounding::Floor ? std::floor(q) : std::trunc(q);
+  constexpr double lo = std::numeric_limits<int>::min();
+  constexpr double hi = std::numeric_limits<int>::max();
+  if (!(cell >= lo)) return std::numeric_limits<int>::min();
+  if (cell > hi) return std::numeric_limits<int>::max();
+  return static_cast<int>(cell);
+}
+
+// Samples the line between two cells, one cell per row or column of its longer axis. The ends are
+// scaled by scale; the line's equation uses a slope and an offset truncated to whole units.
+// visit(x, y) is called for every sampled cell in walking order and may return false to stop.
+// Returns true when the walk ran from the second cell to the first.
+template <typename Visit>
+bool sampleLine(int x1, int y1, int x2, int y2, int scale, CellRounding rounding, Visit&& visit) {
+  const std::int64_t s = scale;
+  double X1 = double(std::int64_t{x1} * s), Y1 = double(std::int64_t{y1} * s);
+  double X2 = double(std::int64_t{x2} * s), Y2 = double(std::int64_t{y2} * s);
+  const bool axisAligned = y1 == y2 || x1 == x2;
+  const double m = axisAligned ? 0.0 : (Y2 - Y1) / (X2 - X1);
+  const double b = axisAligned ? Y1 : Y1 - std::trunc(X1 * m);
+  bool swapped = false;
+  if (std::fabs(X2 - X1) <= std::fabs(Y2 - Y1)) {
+    if (Y2 < Y1) {
+      std::swap(X1, X2);
+      std::swap(Y1, Y2);
+      swapped = true;
+    }
+    for (double Y = Y1; Y <= Y2; Y += double(s)) {
+      const double X = axisAligned ? X1 : std::trunc((Y - b) / m);
+      if (!visit(cellOfCoordinate(X, s, rounding), cellOfCoordinate(Y, s, rounding))) break;
+    }
+  } else {
+    if (X2 < X1) {
+      std::swap(X1, X2);
+      std::swap(Y1, Y2);
+      swapped = true;
+    }
+    for (double X = X1; X <= X2; X += double(s)) {
+      const double Y = axisAligned ? Y1 : std::trunc(X * m) + b;
+      if (!visit(cellOfCoordinate(X, s, rounding), cellOfCoordinate(Y, s, rounding))) break;
+    }
+  }
+  return swapped;
+}
+
+}  // namespace vintrel
