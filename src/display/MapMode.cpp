@@ -1,10 +1,475 @@
 #include "display/MapMode.h"
 
+#include <algorithm>
+
+#include "app/AppState.h"
+#include "app/Canvas.h"
+#include "app/MouseEvent.h"
+#include "app/OutsidePaint.h"
+#include "app/Panels.h"
+#include "app/Platform.h"
+#include "display/MapCommands.h"
+#include "grid/Directions.h"
+#include "grid/GridMap.h"
+#include "grid/MapEditing.h"
+#include "planning/PathMode.h"
+#include "runs/RunMode.h"
+#include "voronoi/VoronoiMode.h"
+
 namespace vintrel {
 
-void mapModeCommand(AppState&, int) {}
-void mapToolMouse(AppState&, const MouseEvent&) {}
-void mouseWheel(AppState&, int, int, int) {}
-void paintMapArea(AppState&, Canvas&) {}
+namespace {
+
+// Tool numbers of `tool` that this file drives.
+constexpr int TOOL_NONE = 0;
+constexpr int TOOL_ZOOM_BOX = 1;
+constexpr int TOOL_POINT = 2;
+constexpr int TOOL_LINE = 3;
+constexpr int TOOL_BOX = 4;
+constexpr int TOOL_FILL = 5;
+constexpr int TOOL_ANIM_PATH = 7;
+
+// Map-mode button ids handled here.
+constexpr int ID_ZOOM_BOX = 3;
+constexpr int ID_RESET_ZOOM = 4;
+constexpr int ID_ZOOM_OUT = 5;
+constexpr int ID_SET_POINT = 6;
+constexpr int ID_SET_LINE = 7;
+constexpr int ID_SET_BOX = 8;
+constexpr int ID_SET_FILL = 9;
+constexpr int ID_VALUE_TO_SET = 10;
+constexpr int ID_TOLERANCE = 11;
+
+// The wheel zooms in only while the larger side of the window exceeds this many cells.
+constexpr int kWheelMinimumSide = 25;
+constexpr int kWheelStep = 20;
+// The line tool works in hundredths of a cell; larger cell indexes would overflow.
+constexpr int kLargestLineCell = 20'000'000;
+
+void setMapButtonCaption(AppState& state, int position, const char* caption) {
+  if (state.platform && position < static_cast<int>(state.mapPanel.size()))
+    state.platform->setButtonCaption(state.mapPanel[static_cast<size_t>(position)], caption);
+}
+
+void showMapButton(AppState& state, int position) {
+  if (state.platform && position < static_cast<int>(state.mapPanel.size()))
+    state.platform->showButton(state.mapPanel[static_cast<size_t>(position)], true);
+}
+
+void message(AppState& state, const char* text, const char* caption) {
+  if (state.platform) state.platform->messageBox(text, caption, MessageButtons::Ok);
+}
+
+void invalidateMapArea(AppState& state, bool erase) {
+  if (state.platform) state.platform->invalidate(state.mapRect, erase);
+}
+
+// The cell a tool takes under a pixel: the cell itself, or the first corner of the block when
+// the view is subsampled. False when the scale is 0.
+bool toolCellAtPixel(const Viewport& view, int px, int py, int& x, int& y) {
+  if (view.scale() == 0) return false;
+  if (!view.subsampled()) {
+    view.cellAtPixel(px, py, x, y);
+    return true;
+  }
+  int x1 = 0, y1 = 0;
+  view.cellRangeAtPixel(px, py, x, y, x1, y1);
+  return true;
+}
+
+// --- Tool buttons and stepping buttons ---
+
+// Turns a tool on, or off when it is already on.
+void toggleTool(AppState& state, int tool, int buttonPosition, const char* offCaption,
+                bool resetsClicks, bool showsTolerance) {
+  if (state.tool == tool) {
+    state.tool = TOOL_NONE;
+    if (resetsClicks) state.clickCount = 0;
+    resetToolButtons(state);
+    return;
+  }
+  state.tool = tool;
+  if (resetsClicks || tool == TOOL_FILL) state.clickCount = 0;
+  resetToolButtons(state);
+  setMapButtonCaption(state, buttonPosition, offCaption);
+  if (showsTolerance) showMapButton(state, MAP_BUTTON_TOLERANCE);
+  showMapButton(state, MAP_BUTTON_VALUE_TO_SET);
+}
+
+void toolButton(AppState& state, int id) {
+  if (!state.mapLoaded) {
+    message(state, id == ID_SET_FILL ? "No Map to Fill!" : "No Map Loaded!", "Error:");
+    return;
+  }
+  switch (id) {
+    case ID_SET_POINT:
+      toggleTool(state, TOOL_POINT, MAP_BUTTON_SET_POINT, "Set Point Off", false, false);
+      break;
+    case ID_SET_LINE:
+      toggleTool(state, TOOL_LINE, MAP_BUTTON_SET_LINE, "Set Line Off", true, false);
+      break;
+    case ID_SET_BOX:
+      toggleTool(state, TOOL_BOX, MAP_BUTTON_SET_BOX, "Set Box Off", true, false);
+      break;
+    default:
+      toggleTool(state, TOOL_FILL, MAP_BUTTON_SET_FILL, "Set Fill Off", false, true);
+      break;
+  }
+}
+
+// Adds 0.1 and shows the value as "<prefix>0.D", "<prefix>1.0", or wraps to 0.0.
+void stepValue(AppState& state, double& value, int buttonPosition, const std::string& prefix) {
+  value += 0.1;
+  std::string caption;
+  if (value > 1.0) {
+    value = 0.0;
+    caption = prefix + "0.0";
+  } else if (value > 0.91) {
+    caption = prefix + "1.0";
+  } else {
+    const int digit = static_cast<int>(value * 10 + 0.1);
+    caption = prefix + "0." + std::to_string(digit);
+  }
+  setMapButtonCaption(state, buttonPosition, caption.c_str());
+}
+
+// --- Zoom commands ---
+
+void zoomBox(AppState& state) {
+  if (!state.mapLoaded) {
+    message(state, "No Map Loaded!", "Error:");
+    return;
+  }
+  if (state.tool == TOOL_ZOOM_BOX) return;
+  state.tool = TOOL_ZOOM_BOX;
+  state.clickCount = 0;
+  resetToolButtons(state);
+}
+
+void resetZoom(AppState& state) {
+  if (!state.mapLoaded) return;
+  state.tool = TOOL_NONE;
+  resetToolButtons(state);
+  state.view.fitToMap();
+  state.clickCount = 0;
+  invalidateMapArea(state, true);
+}
+
+void zoomOutCommand(AppState& state) {
+  if (!state.mapLoaded) {
+    message(state, "No Map Loaded!", "Error:");
+    return;
+  }
+  state.view.zoomOut(10.0);
+  invalidateMapArea(state, true);
+}
+
+// --- Rubber bands, drawn in not-xor mode so that a second drawing removes them ---
+
+void drawRubberRect(AppState& state, const Rect& rect) {
+  if (!state.platform || rect.isEmpty()) return;
+  OutsidePaint paint(*state.platform);
+  Canvas& canvas = paint.canvas();
+  canvas.setRasterMode(Canvas::RasterMode::NotXorPen);
+  canvas.rectangle(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void drawRubberLine(AppState& state, Point from, Point to) {
+  if (!state.platform) return;
+  OutsidePaint paint(*state.platform);
+  Canvas& canvas = paint.canvas();
+  canvas.setRasterMode(Canvas::RasterMode::NotXorPen);
+  canvas.moveTo(from.x, from.y);
+  canvas.lineTo(to.x, to.y);
+}
+
+Rect rectBetween(Point a, Point b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+void confine(AppState& state) {
+  if (state.platform) state.platform->confineCursor(state.clipRect);
+}
+
+// --- Zoom box (tool 1) and box (tool 4) ---
+
+void boxMouse(AppState& state, const MouseEvent& event) {
+  const Point point{event.x, event.y};
+  switch (event.kind) {
+    case MouseEvent::Kind::LeftDown:
+      state.anchorPoint = point;
+      state.rubberRect = Rect{point.x, point.y, point.x, point.y};
+      confine(state);
+      return;
+    case MouseEvent::Kind::Move:
+      drawRubberRect(state, state.rubberRect);
+      state.rubberRect = rectBetween(state.anchorPoint, point);
+      drawRubberRect(state, state.rubberRect);
+      return;
+    case MouseEvent::Kind::LeftUp: break;
+  }
+  const bool box = state.tool == TOOL_BOX;
+  if (box) resetToolButtons(state);
+  drawRubberRect(state, state.rubberRect);
+  const Rect r = state.rubberRect;
+  Viewport& view = state.view;
+  if (!view.insidePicture(r.left, r.bottom) || !view.insidePicture(r.right, r.top)) {
+    message(state, "Invalid Selection", "Error");
+    state.tool = TOOL_NONE;
+    return;
+  }
+  state.tool = TOOL_NONE;
+  if (!box) {
+    view.zoomToPixels(r.left, r.bottom, r.right, r.top);
+    invalidateMapArea(state, true);
+    return;
+  }
+  view.setBoxAtPixels(r.left, r.bottom, r.right, r.top, state.valueToSet);
+  const int s = view.scale();
+  {
+    std::lock_guard<std::mutex> lock(state.overlayMutex);
+    state.dirtyRect = Rect{r.left - s, r.top - s, r.right + s, r.bottom + s};
+    state.partialRepaint = true;
+  }
+  state.mapChanged = true;
+  setMapButtonCaption(state, MAP_BUTTON_SET_BOX, "Set Box On");
+  if (state.platform) state.platform->invalidate(state.dirtyRect, false);
+}
+
+// --- Point (tool 2) ---
+
+void pointMouse(AppState& state, const MouseEvent& event) {
+  if (event.kind == MouseEvent::Kind::LeftUp) return;
+  Viewport& view = state.view;
+  if (!state.map || !view.insidePicture(event.x, event.y)) return;
+  int x = 0, y = 0;
+  if (!toolCellAtPixel(view, event.x, event.y, x, y)) return;
+  Rect cell;
+  // On the picture's far edge the cell lies outside the window: nothing would change there.
+  if (!view.cellRect(x, y, cell.left, cell.top, cell.right, cell.bottom)) return;
+  if (event.kind == MouseEvent::Kind::Move && state.map->get(x, y) == state.valueToSet) return;
+  view.setAtPixel(event.x, event.y, state.valueToSet);
+  state.mapChanged = true;
+  {
+    std::lock_guard<std::mutex> lock(state.overlayMutex);
+    state.dirtyRect = cell;
+    state.partialRepaint = true;
+  }
+  if (state.platform) state.platform->invalidate(cell, false);
+}
+
+// --- Line (tool 3) ---
+
+void lineRelease(AppState& state) {
+  drawRubberLine(state, state.lineEndPoint, state.anchorPoint);
+  resetToolButtons(state);
+  Viewport& view = state.view;
+  const Point a = state.lineEndPoint;
+  const Point b = state.anchorPoint;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  const bool inside = view.insidePicture(a.x, a.y) && view.insidePicture(b.x, b.y) &&
+                      toolCellAtPixel(view, a.x, a.y, x1, y1) &&
+                      toolCellAtPixel(view, b.x, b.y, x2, y2);
+  const auto fits = [](int c) { return c >= -kLargestLineCell && c <= kLargestLineCell; };
+  state.tool = TOOL_NONE;
+  if (!inside || !state.map || !fits(x1) || !fits(y1) || !fits(x2) || !fits(y2)) {
+    message(state, "Invalid Selection", "Error");
+    return;
+  }
+  state.map->drawLine(x1 * 100, y1 * 100, x2 * 100, y2 * 100, state.valueToSet, 100);
+  state.mapChanged = true;
+  {
+    std::lock_guard<std::mutex> lock(state.overlayMutex);
+    const Rect span = rectBetween(a, b);
+    state.dirtyRect = Rect{span.left - 2, span.top - 2, span.right + 2, span.bottom + 2};
+    state.partialRepaint = true;
+  }
+  if (state.platform) state.platform->invalidateAll(false);
+}
+
+void lineMouse(AppState& state, const MouseEvent& event) {
+  const Point point{event.x, event.y};
+  switch (event.kind) {
+    case MouseEvent::Kind::LeftDown:
+      state.anchorPoint = state.lineEndPoint = point;
+      state.firstLineMove = true;
+      confine(state);
+      return;
+    case MouseEvent::Kind::Move:
+      if (state.firstLineMove) {
+        state.firstLineMove = false;
+      } else {
+        drawRubberLine(state, state.lineEndPoint, state.anchorPoint);
+      }
+      state.lineEndPoint = point;
+      drawRubberLine(state, state.lineEndPoint, state.anchorPoint);
+      return;
+    case MouseEvent::Kind::LeftUp:
+      lineRelease(state);
+      return;
+  }
+}
+
+// --- Fill (tool 5) ---
+
+void fillPress(AppState& state, const MouseEvent& event) {
+  Viewport& view = state.view;
+  if (!view.insidePicture(event.x, event.y)) {
+    message(state, "Invalid Selection", "Error");
+    return;
+  }
+  int x = 0, y = 0;
+  if (!state.map || !toolCellAtPixel(view, event.x, event.y, x, y)) return;
+  GridMap& map = *state.map;
+  FillRect r = floodFill(map, x, y, state.valueToSet, state.tolerance);
+  // One cell more on each side where the map goes on, so the neighbours' edges are redrawn.
+  if (r.minX > map.extent(DIR_WEST)) --r.minX;
+  if (r.maxX < map.extent(DIR_EAST)) ++r.maxX;
+  if (r.maxY < map.extent(DIR_NORTH)) ++r.maxY;
+  if (r.minY > map.extent(DIR_SOUTH)) --r.minY;
+  // The part inside the window.
+  const int west = std::max(r.minX, view.getBound(DIR_WEST));
+  const int east = std::min(r.maxX, view.getBound(DIR_EAST));
+  const int north = std::min(r.maxY, view.getBound(DIR_NORTH));
+  const int south = std::max(r.minY, view.getBound(DIR_SOUTH));
+  Rect dirty;
+  Rect corner;
+  if (west <= east && south <= north &&
+      view.cellRect(west, north, dirty.left, dirty.top, corner.right, corner.bottom) &&
+      view.cellRect(east, south, corner.left, corner.top, dirty.right, dirty.bottom)) {
+    // dirty now spans the top-left corner of the first cell to the bottom-right of the last
+  } else {
+    dirty = Rect{};
+  }
+  {
+    std::lock_guard<std::mutex> lock(state.overlayMutex);
+    state.dirtyRect = dirty;
+    state.partialRepaint = true;
+  }
+  state.mapChanged = true;
+  state.tool = TOOL_NONE;
+  resetToolButtons(state);
+  if (state.platform) state.platform->invalidate(dirty, true);
+}
+
+// --- Paint ---
+
+void paintMapLayer(AppState& state, Canvas& canvas) {
+  Viewport& view = state.view;
+  Rect dirty;
+  bool partial = false;
+  {
+    std::lock_guard<std::mutex> lock(state.overlayMutex);
+    partial = state.partialRepaint;
+    dirty = state.dirtyRect;
+  }
+  if (partial)
+    view.beginRegion(dirty.left, dirty.top, dirty.right, dirty.bottom);
+  else
+    view.beginAll();
+  // Cells of one pixel are written straight; the first of them ends the rectangles.
+  bool single = false;
+  const bool large = view.scale() > 1;
+  while (view.hasNext()) {
+    const PaintItem item = view.nextItem();
+    const int index = Viewport::colourIndex(item.value);
+    if (!large && !single && item.right - item.left <= 1 && item.bottom - item.top <= 1)
+      single = true;
+    if (single) {
+      canvas.setPixel(item.left, item.top,
+                      index < 0 ? state.colourRed : state.greyColours[static_cast<size_t>(index)]);
+      continue;
+    }
+    canvas.selectBrush(index < 0 ? state.redBrush : state.greyBrushes[static_cast<size_t>(index)]);
+    canvas.selectPen(index < 0 ? state.redPen : state.greyPens[static_cast<size_t>(index)]);
+    canvas.rectangle(item.left, item.top, item.right, item.bottom);
+  }
+}
+
+}  // namespace
+
+void mapModeCommand(AppState& state, int id) {
+  switch (id) {
+    case ID_ZOOM_BOX: zoomBox(state); break;
+    case ID_RESET_ZOOM: resetZoom(state); break;
+    case ID_ZOOM_OUT: zoomOutCommand(state); break;
+    case ID_SET_POINT:
+    case ID_SET_LINE:
+    case ID_SET_BOX:
+    case ID_SET_FILL: toolButton(state, id); break;
+    case ID_VALUE_TO_SET:
+      stepValue(state, state.valueToSet, MAP_BUTTON_VALUE_TO_SET, "Value To Set=");
+      break;
+    case ID_TOLERANCE: stepValue(state, state.tolerance, MAP_BUTTON_TOLERANCE, "Tolerance="); break;
+    default: mapFileCommand(state, id); break;
+  }
+}
+
+void mapToolMouse(AppState& state, const MouseEvent& event) {
+  if (event.kind == MouseEvent::Kind::Move && !event.buttonOrKeyHeld) return;
+  // Every release lets the cursor go, whatever the tool.
+  if (event.kind == MouseEvent::Kind::LeftUp && state.platform) state.platform->freeCursor();
+  switch (state.tool) {
+    case TOOL_ZOOM_BOX:
+    case TOOL_BOX: boxMouse(state, event); break;
+    case TOOL_POINT: pointMouse(state, event); break;
+    case TOOL_LINE: lineMouse(state, event); break;
+    case TOOL_FILL:
+      if (event.kind == MouseEvent::Kind::LeftDown) fillPress(state, event);
+      break;
+    default: break;
+  }
+}
+
+void mouseWheel(AppState& state, int delta, int px, int py) {
+  if (!state.mapLoaded) return;
+  Viewport& view = state.view;
+  const int notches = delta / 120;
+  if (notches <= 0) {
+    view.zoomOut(10.0);
+    invalidateMapArea(state, true);
+    return;
+  }
+  int cx = 0, cy = 0;
+  if (!toolCellAtPixel(view, px, py, cx, cy)) return;
+  int w = view.getBound(DIR_EAST) - view.getBound(DIR_WEST);
+  int h = view.getBound(DIR_NORTH) - view.getBound(DIR_SOUTH);
+  if (std::max(w, h) <= kWheelMinimumSide) return;
+  if (w < h) {
+    h -= kWheelStep;
+  } else if (w > h) {
+    w -= kWheelStep;
+  } else {
+    w -= kWheelStep;
+    h -= kWheelStep;
+  }
+  // Side by side; the window is whole again once all four are set.
+  view.setBound(DIR_WEST, cx - w / 2);
+  view.setBound(DIR_EAST, cx + w / 2);
+  view.setBound(DIR_SOUTH, cy - h / 2);
+  view.setBound(DIR_NORTH, cy + h / 2);
+  invalidateMapArea(state, true);
+}
+
+void paintMapArea(AppState& state, Canvas& canvas) {
+  const bool runPaused = state.runAnimating && !state.runFirstFrame;
+  const bool plannerPartial = state.animating && state.partialRepaint;
+  if (state.mapLoaded && !runPaused && !plannerPartial) {
+    state.runFirstFrame = false;
+    paintMapLayer(state, canvas);
+    if (state.mode == MODE_PATH) {
+      drawVoronoi(state, canvas);
+      drawPlannedPath(state, canvas);
+    } else if (state.mode == MODE_RUN) {
+      drawRuns(state, canvas);
+    }
+  } else if (state.mode == MODE_RUN || state.runAnimating) {
+    drawRunsAnimated(state, canvas);
+    canvas.selectPen(state.whitePen);
+    canvas.selectBrush(state.whiteBrush);
+  }
+  if (state.tool == TOOL_ANIM_PATH || state.animating) drawPlannerAnimation(state, canvas);
+  state.partialRepaint = false;
+}
 
 }  // namespace vintrel
