@@ -41,8 +41,8 @@ TEST(Grid3D, WritingOutsideGrowsByWholeRowsAndColumns) {
 
 TEST(Grid3D, ExtentsFollowNonDefaultWritesOnly) {
   FloatGrid grid(100, 1, 0.5, 1);
-  ASSERT_TRUE(grid.set(0.5, 5000, 5000));  // the default: grows, extent unchanged
-  EXPECT_GE(grid.bound(DIR_EAST), 5000);
+  ASSERT_TRUE(grid.set(0.5, 1200, 1200));  // the default: grows, extent unchanged
+  EXPECT_GE(grid.bound(DIR_EAST), 1200);
   EXPECT_TRUE(grid.isEmpty());
   EXPECT_EQ(grid.extent(DIR_EAST), 0);
 
