@@ -1,0 +1,140 @@
+#include "interop/ImageFiles.h"
+
+#include <Magick++.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "grid/AtomicFile.h"
+
+namespace vintrel {
+
+namespace {
+
+// GraphicsMagick wants one initialisation per process before its first use.
+void initImageLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+}
+
+// Only the formats a map comes in are decoded; anything else is refused by its first bytes, so no
+// other decoder of the library ever sees outside data.
+bool isSupportedFormat(const std::string& bytes) {
+  static const std::string kPng("\x89PNG\r\n\x1a\n", 8);
+  if (bytes.compare(0, kPng.size(), kPng) == 0) return true;
+  return bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6';
+}
+
+// The whole file, refused when larger than any image of maxPixels pixels can be: 16-bit RGBA
+// samples, or the widest plain-text PNM samples, take at most 24 bytes a pixel.
+bool readWholeFile(const std::string& path, std::int64_t maxPixels, std::string& bytes,
+                   std::string& error) {
+  std::error_code code;
+  const auto size = std::filesystem::file_size(path, code);
+  if (code) {
+    error = "cannot open the image " + path;
+    return false;
+  }
+  const std::uint64_t limit = static_cast<std::uint64_t>(maxPixels) * 24u + (1u << 20);
+  if (size > limit) {
+    error = "the image " + path + " is too large";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open the image " + path;
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(size));
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<std::uint64_t>(in.gcount()) != size) {
+    error = "cannot read the image " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& image,
+                   std::string& error) {
+  std::string bytes;
+  if (!readWholeFile(path, maxPixels, bytes, error)) return false;
+  if (!isSupportedFormat(bytes)) {
+    error = path + " is not a PGM or PNG image";
+    return false;
+  }
+  initImageLibrary();
+  try {
+    const Magick::Blob blob(bytes.data(), bytes.size());
+    Magick::Image header;
+    header.ping(blob);
+    const std::int64_t width = header.columns();
+    const std::int64_t height = header.rows();
+    if (width < 1 || height < 1) {
+      error = "the image " + path + " has no pixels";
+      return false;
+    }
+    if (width > maxPixels || height > maxPixels || width * height > maxPixels) {
+      error = "the image " + path + " (" + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels) is larger than a map can hold";
+      return false;
+    }
+    Magick::Image decoded;
+    decoded.read(blob);
+    if (static_cast<std::int64_t>(decoded.columns()) != width ||
+        static_cast<std::int64_t>(decoded.rows()) != height) {
+      error = "the image " + path + " does not match its header";
+      return false;
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height) * 4);
+    decoded.write(0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), "RGBA",
+                  Magick::CharPixel, pixels.data());
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels = std::move(pixels);
+    return true;
+  } catch (const std::exception& e) {
+    error = "cannot read the image " + path + ": " + e.what();
+  } catch (...) {
+    error = "cannot read the image " + path;
+  }
+  return false;
+}
+
+bool encodeImage(int width, int height, const std::string& channels,
+                 const std::vector<std::uint8_t>& pixels, const std::string& format,
+                 std::string& bytes, std::string& error) {
+  if (width < 1 || height < 1 ||
+      pixels.size() != static_cast<std::size_t>(width) * height * channels.size()) {
+    error = "no pixels to write";
+    return false;
+  }
+  initImageLibrary();
+  try {
+    Magick::Image picture(static_cast<unsigned>(width), static_cast<unsigned>(height), channels,
+                          Magick::CharPixel, pixels.data());
+    picture.magick(format);
+    picture.depth(8);
+    if (channels == "I") picture.type(Magick::GrayscaleType);
+    Magick::Blob blob;
+    picture.write(&blob);
+    bytes.assign(static_cast<const char*>(blob.data()), blob.length());
+    return true;
+  } catch (const std::exception& e) {
+    error = std::string("cannot encode the image: ") + e.what();
+  } catch (...) {
+    error = "cannot encode the image";
+  }
+  return false;
+}
+
+bool writeBytesAtomically(const std::string& path, const std::string& bytes) {
+  return writeFileAtomically(path, [&bytes](std::ostream& out) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+  });
+}
+
+}  // namespace vintrel

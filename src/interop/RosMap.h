@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "grid/GridMap.h"
+
+namespace vintrel {
+
+// How a map's values become the pixels of a ROS map image.
+enum class RosWriteMode {
+  Trinary,  // occupied 0, free 254, unknown 205, as the ROS map saver writes them
+  Scale,    // free 254, occupied 0, the values in between on the linear scale between thresholds
+};
+
+// Reads a ROS map_server map given by its .yaml (which names the image) or by a bare .pgm/.png
+// image (read with map_server's defaults) into the map, which is cleared first. The image's
+// bottom-left pixel lands on the cell of the origin and rows go north; the map's extent is the
+// whole image. warning receives a notice when the cells are not 0.1 m (they are read one pixel a
+// cell all the same). On failure error holds one line and the map is untouched. Never throws.
+bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::string& warning);
+
+// Writes the map's extent as a ROS map: the .yaml named and an image beside it with the same name
+// ending in .pgm, each written through a temporary file renamed into place. Cells are 0.1 m and
+// the origin is the extent's south-west corner. On failure error holds one line. Never throws.
+bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode mode,
+                 std::string& error);
+
+// The name of the image that writeRosMap writes beside a .yaml.
+std::string rosImagePathFor(const std::string& yamlPath);
+
+}  // namespace vintrel

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "grid/GridMap.h"
+
+namespace vintrel::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vintrel-interop-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+inline std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A binary 8-bit PGM of the given rows (top row first).
+inline std::string pgmBytes(const std::vector<std::vector<std::uint8_t>>& rows) {
+  std::string bytes = "P5\n" + std::to_string(rows.empty() ? 0 : rows[0].size()) + " " +
+                      std::to_string(rows.size()) + "\n255\n";
+  for (const auto& row : rows) bytes.append(row.begin(), row.end());
+  return bytes;
+}
+
+// The pixels of a binary 8-bit PGM (top row first); empty when it is not one.
+struct PgmPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> levels;
+};
+inline PgmPixels parsePgm(const std::string& bytes) {
+  PgmPixels pgm;
+  std::size_t at = 0;
+  std::vector<int> numbers;
+  if (bytes.compare(0, 2, "P5") != 0) return pgm;
+  at = 2;
+  while (numbers.size() < 3 && at < bytes.size()) {
+    if (bytes[at] == '#') {
+      while (at < bytes.size() && bytes[at] != '\n') ++at;
+    } else if (std::isdigit(static_cast<unsigned char>(bytes[at]))) {
+      int value = 0;
+      while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
+        value = value * 10 + (bytes[at++] - '0');
+      numbers.push_back(value);
+      continue;
+    }
+    ++at;
+  }
+  ++at;  // the single whitespace after the maximum value
+  if (numbers.size() != 3 || numbers[2] != 255) return pgm;
+  const std::size_t count = static_cast<std::size_t>(numbers[0]) * numbers[1];
+  if (bytes.size() < at + count) return pgm;
+  pgm.width = numbers[0];
+  pgm.height = numbers[1];
+  pgm.levels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
+  return pgm;
+}
+
+// The folder of the shared real maps; the test fails (never passes silently) when it is missing.
+inline std::string dataFile(const std::string& relative) {
+  const std::filesystem::path path = std::filesystem::path(VINTREL_DATA_DIR) / relative;
+  if (!std::filesystem::exists(path))
+    ADD_FAILURE() << "the real test map " << path << " is missing (VINTREL_DATA_DIR)";
+  return path.string();
+}
+
+// A map holding one written cell, to see that a refused file leaves a map untouched.
+inline void markMap(GridMap& map) { map.set(0.25, 7, -3); }
+inline void expectMarkedOnly(const GridMap& map) {
+  EXPECT_EQ(map.get(7, -3), 0.25);
+  EXPECT_EQ(map.extent(DIR_WEST), 7);
+  EXPECT_EQ(map.extent(DIR_EAST), 7);
+  EXPECT_EQ(map.extent(DIR_NORTH), -3);
+  EXPECT_EQ(map.extent(DIR_SOUTH), -3);
+}
+
+}  // namespace vintrel::testing
