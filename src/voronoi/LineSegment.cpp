@@ -12,6 +12,16 @@ double normalisedAngle(double angle) {
 }
 }  // namespace
 
+LineSegment LineSegment::fromParts(double x1, double y1, double x2, double y2, double angle) {
+  LineSegment segment;
+  segment.x1_ = x1;
+  segment.y1_ = y1;
+  segment.x2_ = x2;
+  segment.y2_ = y2;
+  segment.angle_ = angle;
+  return segment;
+}
+
 void LineSegment::setPoints(double x1, double y1, double x2, double y2) {
   x1_ = x1;
   y1_ = y1;

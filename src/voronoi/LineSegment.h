@@ -11,6 +11,8 @@ namespace vintrel {
 class LineSegment {
  public:
   LineSegment() = default;
+  // A segment from stored parts, angle as given (for copies of segments computed before).
+  static LineSegment fromParts(double x1, double y1, double x2, double y2, double angle);
 
   // Stores both end points; the angle is truncated towards zero to a thousandth of a degree.
   void setPoints(double x1, double y1, double x2, double y2);

@@ -1,5 +1,7 @@
 #include "voronoi/VoronoiGraph.h"
 
+#include "voronoi/VoronoiTracer.h"
+
 namespace vintrel {
 
 VoronoiGraph::VoronoiGraph() : FloatGrid(100, 1, 0.0, 1) {}
@@ -9,9 +11,26 @@ VoronoiGraph::VoronoiGraph(int tileSize, int growth, int defaultValue, int layer
 
 VoronoiGraph::~VoronoiGraph() = default;
 
-bool VoronoiGraph::calculate(const FloatGrid*, double, double, double, double,
-                             const VoronoiRunControl&) {
-  return false;
+bool VoronoiGraph::calculate(const FloatGrid* map, double threshold, double clearance,
+                             double freeThreshold, double scanThreshold,
+                             const VoronoiRunControl& control) {
+  cancelled_ = false;
+  if (freeThreshold == -1.0) freeThreshold = threshold;
+  if (scanThreshold == -1.0 || scanThreshold > threshold) scanThreshold = threshold;
+  if (!map || !(threshold > 0.0 && threshold <= 1.0) || !(clearance >= 0.0)) return false;
+  if (clearance < 1.0) clearance = 0.5;
+  setDefaultValue(0.0);
+  clear();
+  // The nearest-obstacle scan needs a positive threshold; the graph stays empty otherwise.
+  if (!(scanThreshold > 0.0)) return false;
+
+  VoronoiTracer tracer(*map, {threshold, clearance, freeThreshold, scanThreshold});
+  const bool traced = tracer.trace(*this, control);
+  if (tracer.cancelled()) {
+    cancelled_ = true;
+    clear();
+  }
+  return traced;
 }
 
 }  // namespace vintrel

@@ -1,0 +1,573 @@
+#include "voronoi/VoronoiTracer.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "voronoi/Geometry.h"
+#include "voronoi/LineSegment.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr std::int32_t kNoObstacle = INT32_MIN;
+constexpr double kEdgeValue = 0.5;
+constexpr double kFreeSlot = 0.5;  // a drawn-segment slot whose x holds this is free
+constexpr int kSlots = 5;
+constexpr double kCircumcentreBisectorLength = 500.0;
+
+// Truncation towards zero, saturated to the int range (NaN gives INT32_MIN) so that no outside
+// value ever makes the conversion undefined. In range it is the plain truncation.
+int truncToInt(double v) {
+  if (!(v > -2147483649.0)) return INT32_MIN;
+  if (!(v < 2147483648.0)) return INT32_MAX;
+  return static_cast<int>(v);
+}
+
+double distance(double ax, double ay, double bx, double by) {
+  return std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+}
+
+// The integer line walk shared by the sight test and the drawing: along the major axis from its
+// lower end, the minor coordinate from the slope through the first given end point.
+template <typename Visit>
+void walkLine(int x1, int y1, int x2, int y2, bool upperEndVisited, Visit&& visit) {
+  const bool slope = !(y1 == y2 || x1 == x2);
+  double m = 0.0;
+  double c = 0.0;
+  if (slope) {
+    m = double(y2 - y1) / double(x2 - x1);
+    c = y1 - std::trunc(x1 * m);
+  }
+  if (std::llabs(std::int64_t{x2} - x1) <= std::llabs(std::int64_t{y2} - y1)) {
+    if (y2 < y1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    for (std::int64_t y = y1; y < y2 || (upperEndVisited && y == y2); ++y) {
+      const int x = slope ? truncToInt((double(y) - c) / m) : x1;
+      if (!visit(x, static_cast<int>(y))) return;
+    }
+  } else {
+    if (x2 < x1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    for (std::int64_t x = x1; x < x2 || (upperEndVisited && x == x2); ++x) {
+      const int y = slope ? truncToInt(std::trunc(double(x) * m) + c) : y1;
+      if (!visit(static_cast<int>(x), y)) return;
+    }
+  }
+}
+
+struct ClipEdge {
+  double x1, y1, x2, y2;
+};
+
+std::optional<double> yAtXOf(const ClipEdge& e, double x) {
+  return LineSegment::fromParts(e.x1, e.y1, e.x2, e.y2, 0.0).yAtX(x);
+}
+std::optional<double> xAtYOf(const ClipEdge& e, double y) {
+  return LineSegment::fromParts(e.x1, e.y1, e.x2, e.y2, 0.0).xAtY(y);
+}
+
+// Cuts the edge to the extent, east, west, south, north in turn; each cut keeps the inner end
+// point second. False drops the edge (entirely outside, touching from outside, or no crossing).
+bool clipToExtent(ClipEdge& e, double W, double E, double S, double N) {
+  if (e.x1 > E) {
+    const auto y = yAtXOf(e, E);
+    if (!y || !(e.x2 < E)) return false;
+    e = {E, *y, e.x2, e.y2};
+  } else if (e.x2 > E) {
+    const auto y = yAtXOf(e, E);
+    if (!y || !(e.x1 < E)) return false;
+    e = {E, *y, e.x1, e.y1};
+  }
+  if (e.x1 < W) {
+    const auto y = yAtXOf(e, W);
+    if (!y || !(e.x2 > W)) return false;
+    e = {W, *y, e.x2, e.y2};
+  } else if (e.x2 < W) {
+    const auto y = yAtXOf(e, W);
+    if (!y || !(e.x1 > W)) return false;
+    e = {W, *y, e.x1, e.y1};
+  }
+  if (e.y1 < S) {
+    const auto x = xAtYOf(e, S);
+    if (!x || !(e.y2 > S)) return false;
+    e = {*x, S, e.x2, e.y2};
+  } else if (e.y2 < S) {
+    const auto x = xAtYOf(e, S);
+    if (!x || !(e.y1 > S)) return false;
+    e = {*x, S, e.x1, e.y1};
+  }
+  if (e.y1 > N) {
+    const auto x = xAtYOf(e, N);
+    if (!x || !(e.y2 < N)) return false;
+    e = {*x, N, e.x2, e.y2};
+  } else if (e.y2 > N) {
+    const auto x = xAtYOf(e, N);
+    if (!x || !(e.y1 < N)) return false;
+    e = {*x, N, e.x1, e.y1};
+  }
+  return true;
+}
+
+}  // namespace
+
+// The per-thread part of the pair loop: its own candidate list, visit stamps and a cache of the
+// bisector directions that the circumcentres need, so threads share nothing but read-only arrays.
+class VoronoiTracer::Worker {
+ public:
+  explicit Worker(const VoronoiTracer& tracer)
+      : t_(tracer),
+        stamps_(static_cast<std::size_t>(tracer.width_) * tracer.height_, 0),
+        cache_(kCacheSize) {}
+
+  // The pairs of site i with every later site. Stops early when either flag is raised.
+  SiteResult traceSite(int i, const std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
+    SiteResult result;
+    const Site pi = t_.sites_[i];
+    if (t_.valueAt(pi.x, pi.y) == t_.settings_.threshold) {
+      result.skipped = true;
+      return result;
+    }
+    const int last = static_cast<int>(t_.sites_.size()) - 1;
+    for (int j = i + 1; j <= last; ++j) {
+      if (stop.load(std::memory_order_relaxed)) break;
+      if (cancel && cancel->load(std::memory_order_relaxed)) break;
+      tracePair(pi, t_.sites_[j], result);
+    }
+    return result;
+  }
+
+ private:
+  static constexpr std::size_t kCacheSize = 1 << 16;
+  // The direction of the bisector of two points and its end points around their midpoint; it
+  // depends only on the difference of the points.
+  struct BisectorShape {
+    bool valid = false;
+    int dx = 0;
+    int dy = 0;
+    double angle = 0.0;
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+  };
+
+  // The four tests, cheapest first; all are pure, so their order does not change which pairs pass.
+  bool pairPasses(const Site& pi, const Site& pj) const {
+    if (pi.x == pj.x && pi.y == pj.y) return false;
+    if (distance(pi.x, pi.y, pj.x, pj.y) < t_.minGap_) return false;
+    const double mx = (double(pj.x) + pi.x) * 0.5;
+    const double my = (double(pj.y) + pi.y) * 0.5;
+    if (t_.valueAt(truncToInt(mx), truncToInt(my)) >= t_.settings_.freeThreshold) return false;
+    return lineOfSight(pi.x, pi.y, pj.x, pj.y);
+  }
+
+  bool lineOfSight(int x1, int y1, int x2, int y2) const {
+    bool clear = true;
+    walkLine(x1, y1, x2, y2, false, [&](int x, int y) {
+      if (t_.blocksAt(x, y) && !(x == x1 && y == y1) && !(x == x2 && y == y2)) {
+        clear = false;
+        return false;
+      }
+      return true;
+    });
+    return clear;
+  }
+
+  void tracePair(const Site& pi, const Site& pj, SiteResult& result) {
+    if (!pairPasses(pi, pj)) return;
+    const double pix = pi.x, piy = pi.y, pjx = pj.x, pjy = pj.y;
+    const LineSegment s1 = LineSegment::fromParts(pix, piy, pjx, pjy, 0.0);
+    const PlanePoint m = s1.midpoint();
+    LineSegment b;
+    b.setBisector(pix, piy, pjx, pjy, t_.diagonal_);
+    collectCandidates(b);
+    LineSegment b500;
+    b500.setBisector(pix, piy, pjx, pjy, kCircumcentreBisectorLength);
+
+    int counted = 0;
+    bool valid = true;
+    std::optional<PlanePoint> neg;
+    std::optional<PlanePoint> pos;
+    double negD = 0.0;
+    double posD = 0.0;
+    const double siteToMid = distance(pix, piy, m.x, m.y);
+    for (std::size_t e = 0; e < candidates_.size() && valid; ++e) {
+      const Site c = candidates_[e];
+      if ((c.x == pi.x && c.y == pi.y) || (c.x == pj.x && c.y == pj.y)) continue;
+      ++counted;
+      const double s = s1.signedDistance(c.x, c.y);
+      const std::optional<PlanePoint> v = s == 0.0 ? std::nullopt : centreWith(c, pi, b500);
+      if (!v) {
+        if (distance(c.x, c.y, m.x, m.y) < siteToMid) valid = false;
+        continue;
+      }
+      const double d = s1.signedDistance(v->x, v->y);
+      if (s < 0.0) {
+        if (!neg || d > negD) {
+          neg = v;
+          negD = d;
+        }
+      } else if (!pos || d < posD) {
+        pos = v;
+        posD = d;
+      }
+    }
+    result.lastCount = counted;
+    if (!valid) return;
+
+    ClipEdge edge{b.x1(), b.y1(), b.x2(), b.y2()};
+    if (neg && pos) {
+      if (!(negD <= posD)) return;
+      edge = {neg->x, neg->y, pos->x, pos->y};
+    } else if (neg) {
+      const bool firstPositive = s1.signedDistance(b.x1(), b.y1()) > 0.0;
+      edge = {neg->x, neg->y, firstPositive ? b.x1() : b.x2(), firstPositive ? b.y1() : b.y2()};
+    } else if (pos) {
+      const bool firstNegative = s1.signedDistance(b.x1(), b.y1()) < 0.0;
+      edge = {pos->x, pos->y, firstNegative ? b.x1() : b.x2(), firstNegative ? b.y1() : b.y2()};
+    }
+    if (!clipToExtent(edge, t_.west_, t_.east_, t_.south_, t_.north_)) return;
+    result.edges.push_back({edge.x1, edge.y1, edge.x2, edge.y2});
+  }
+
+  // The centre of the circle through c, pi and pj: the bisector of c and pi (from the cache)
+  // crossed with the bisector of pi and pj.
+  std::optional<PlanePoint> centreWith(const Site& c, const Site& pi, const LineSegment& b500) {
+    const BisectorShape& shape = shapeFor(pi.x - c.x, pi.y - c.y);
+    const double mx = (double(pi.x) + c.x) * 0.5;
+    const double my = (double(pi.y) + c.y) * 0.5;
+    const LineSegment a =
+        LineSegment::fromParts(mx + shape.ax, my + shape.ay, mx + shape.bx, my + shape.by, shape.angle);
+    return a.intersectLines(b500);
+  }
+
+  const BisectorShape& shapeFor(int dx, int dy) {
+    const std::size_t slot =
+        (static_cast<std::uint32_t>(dx) * 73856093u ^ static_cast<std::uint32_t>(dy) * 19349663u) &
+        (kCacheSize - 1);
+    BisectorShape& shape = cache_[slot];
+    if (shape.valid && shape.dx == dx && shape.dy == dy) return shape;
+    LineSegment joining;
+    joining.setPoints(0.0, 0.0, dx, dy);
+    LineSegment around;
+    around.setCentred(0.0, 0.0, joining.angle() + 90.0, kCircumcentreBisectorLength);
+    shape = {true, dx, dy, around.angle(), around.x1(), around.y1(), around.x2(), around.y2()};
+    return shape;
+  }
+
+  void nextStamp() {
+    if (++stamp_ == 0) {
+      std::fill(stamps_.begin(), stamps_.end(), 0u);
+      stamp_ = 1;
+    }
+  }
+
+  void addCandidate(int x, int y) {
+    std::uint32_t& mark = stamps_[t_.cellIndex(x, y)];
+    if (mark == stamp_) return;
+    mark = stamp_;
+    candidates_.push_back({x, y});
+  }
+
+  void visitCell(int x, int y) {
+    if (x < t_.west_ || x > t_.east_ || y < t_.south_ || y > t_.north_) return;
+    if (t_.valueInside(x, y) >= t_.settings_.threshold) {
+      addCandidate(x, y);
+      return;
+    }
+    const std::size_t k = t_.cellIndex(x, y);
+    if (t_.nearWest_[k] != kNoObstacle) addCandidate(t_.nearWest_[k], y);
+    if (t_.nearEast_[k] != kNoObstacle) addCandidate(t_.nearEast_[k], y);
+    if (t_.nearSouth_[k] != kNoObstacle) addCandidate(x, t_.nearSouth_[k]);
+    if (t_.nearNorth_[k] != kNoObstacle) addCandidate(x, t_.nearNorth_[k]);
+  }
+
+  // Walks the bisector cell by cell and gathers the obstacle cells on it and the axis-nearest
+  // obstacles of its free cells, each once. Cells beyond the extent yield nothing, so the walk is
+  // limited to the extent's rows or columns.
+  void collectCandidates(const LineSegment& b) {
+    nextStamp();
+    candidates_.clear();
+    double x1 = b.x1(), y1 = b.y1(), x2 = b.x2(), y2 = b.y2();
+    const bool slope = !(y1 == y2 || x1 == x2);
+    double m = 0.0;
+    double c = 0.0;
+    if (slope) {
+      m = (y2 - y1) / (x2 - x1);
+      c = std::trunc(y1 - std::trunc(m * x1));
+    }
+    if (std::abs(x2 - x1) <= std::abs(y2 - y1)) {
+      if (y2 < y1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      }
+      const std::int64_t from = std::max<std::int64_t>(truncToInt(y1), t_.south_);
+      for (std::int64_t y = from; y <= t_.north_ && double(y) <= y2 + 1.0; ++y)
+        visitCell(slope ? truncToInt((double(y) - c) / m) : truncToInt(x1), static_cast<int>(y));
+    } else {
+      if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      }
+      const std::int64_t from = std::max<std::int64_t>(truncToInt(x1), t_.west_);
+      for (std::int64_t x = from; x <= t_.east_ && double(x) <= x2 + 1.0; ++x)
+        visitCell(static_cast<int>(x),
+                  slope ? truncToInt(std::trunc(double(x) * m) + c) : truncToInt(y1));
+    }
+  }
+
+  const VoronoiTracer& t_;
+  std::vector<std::uint32_t> stamps_;
+  std::uint32_t stamp_ = 0;
+  std::vector<Site> candidates_;
+  std::vector<BisectorShape> cache_;
+};
+
+// Applies the edges of each site in order: an edge already drawn between the same end points is
+// skipped (five remembered end points per cell), every other edge is drawn into the graph.
+class VoronoiTracer::Merger {
+ public:
+  explicit Merger(FloatGrid& graph) : graph_(graph) {}
+
+  void apply(const std::vector<Edge>& edges) {
+    for (const Edge& e : edges) {
+      if (drawnBefore(e)) continue;
+      record(e.x1, e.y1, e.x2, e.y2);
+      record(e.x2, e.y2, e.x1, e.y1);
+      walkLine(truncToInt(e.x1), truncToInt(e.y1), truncToInt(e.x2), truncToInt(e.y2), true,
+               [&](int x, int y) {
+                 graph_.set(kEdgeValue, x, y);
+                 return true;
+               });
+    }
+  }
+
+ private:
+  using Slots = std::array<double, 2 * kSlots>;
+
+  static std::uint64_t key(double x, double y) {
+    return (std::uint64_t{static_cast<std::uint32_t>(truncToInt(x))} << 32) |
+           static_cast<std::uint32_t>(truncToInt(y));
+  }
+
+  bool drawnBefore(const Edge& e) const {
+    const auto found = slots_.find(key(e.x1, e.y1));
+    if (found == slots_.end()) return e.x2 == kFreeSlot && e.y2 == kFreeSlot;
+    for (int s = 0; s < kSlots; ++s)
+      if (found->second[2 * s] == e.x2 && found->second[2 * s + 1] == e.y2) return true;
+    return false;
+  }
+
+  void record(double atX, double atY, double x, double y) {
+    auto [it, inserted] = slots_.try_emplace(key(atX, atY));
+    if (inserted) it->second.fill(kFreeSlot);
+    for (int s = 0; s < kSlots; ++s) {
+      if (it->second[2 * s] == kFreeSlot) {
+        it->second[2 * s] = x;
+        it->second[2 * s + 1] = y;
+        return;
+      }
+    }
+  }
+
+  FloatGrid& graph_;
+  std::unordered_map<std::uint64_t, Slots> slots_;
+};
+
+VoronoiTracer::VoronoiTracer(const FloatGrid& map, const Settings& settings)
+    : map_(map), settings_(settings) {}
+
+VoronoiTracer::~VoronoiTracer() = default;
+
+bool VoronoiTracer::copyMap() {
+  west_ = map_.extent(DIR_WEST);
+  east_ = map_.extent(DIR_EAST);
+  south_ = map_.extent(DIR_SOUTH);
+  north_ = map_.extent(DIR_NORTH);
+  const std::int64_t w = std::int64_t{east_} - west_ + 1;
+  const std::int64_t h = std::int64_t{north_} - south_ + 1;
+  if (w < 1 || h < 1 || (w + 2) * (h + 2) > kMaxCells) return false;
+  width_ = static_cast<int>(w);
+  height_ = static_cast<int>(h);
+  const double fallback = map_.defaultValue();
+  padded_.assign(static_cast<std::size_t>((w + 2) * (h + 2)), fallback);
+  for (std::int64_t y = std::int64_t{south_} - 1; y <= std::int64_t{north_} + 1; ++y) {
+    if (y < INT32_MIN || y > INT32_MAX) continue;
+    for (std::int64_t x = std::int64_t{west_} - 1; x <= std::int64_t{east_} + 1; ++x) {
+      if (x < INT32_MIN || x > INT32_MAX) continue;
+      padded_[static_cast<std::size_t>((y - south_ + 1) * (w + 2) + (x - west_ + 1))] =
+          map_.get(static_cast<int>(x), static_cast<int>(y));
+    }
+  }
+  blocks_.assign(static_cast<std::size_t>(w * h), 0);
+  for (int y = south_; y <= north_; ++y)
+    for (int x = west_; x <= east_; ++x)
+      blocks_[cellIndex(x, y)] = valueInside(x, y) >= settings_.freeThreshold ? 1 : 0;
+  return true;
+}
+
+double VoronoiTracer::valueAt(int x, int y) const {
+  const std::int64_t px = std::int64_t{x} - west_ + 1;
+  const std::int64_t py = std::int64_t{y} - south_ + 1;
+  if (px < 0 || py < 0 || px >= width_ + 2 || py >= height_ + 2) return map_.defaultValue();
+  return padded_[static_cast<std::size_t>(py * (width_ + 2) + px)];
+}
+
+bool VoronoiTracer::blocksAt(int x, int y) const {
+  if (x < west_ || x > east_ || y < south_ || y > north_)
+    return valueAt(x, y) >= settings_.freeThreshold;
+  return blocks_[cellIndex(x, y)] != 0;
+}
+
+void VoronoiTracer::findSites() {
+  sites_.clear();
+  const double threshold = settings_.threshold;
+  for (int y = north_; y >= south_; --y) {
+    for (int x = west_; x <= east_; ++x) {
+      if (valueInside(x, y) < threshold) continue;
+      int around = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if ((dx != 0 || dy != 0) && paddedValue(x + dx, y + dy) >= threshold) ++around;
+      if (around < 8) sites_.push_back({x, y});
+    }
+  }
+}
+
+void VoronoiTracer::buildNearestObstacles() {
+  const std::size_t cells = static_cast<std::size_t>(width_) * height_;
+  nearWest_.assign(cells, kNoObstacle);
+  nearEast_.assign(cells, kNoObstacle);
+  nearSouth_.assign(cells, kNoObstacle);
+  nearNorth_.assign(cells, kNoObstacle);
+  const double scan = settings_.scanThreshold;
+  for (int y = south_; y <= north_; ++y) {
+    std::int32_t last = kNoObstacle;
+    for (int x = west_; x <= east_; ++x) {
+      if (valueInside(x, y) >= scan) last = x;
+      else nearWest_[cellIndex(x, y)] = last;
+    }
+    last = kNoObstacle;
+    for (int x = east_; x >= west_; --x) {
+      if (valueInside(x, y) >= scan) last = x;
+      else nearEast_[cellIndex(x, y)] = last;
+    }
+  }
+  for (int x = west_; x <= east_; ++x) {
+    std::int32_t last = kNoObstacle;
+    for (int y = north_; y >= south_; --y) {
+      if (valueInside(x, y) >= scan) last = y;
+      else nearNorth_[cellIndex(x, y)] = last;
+    }
+    last = kNoObstacle;
+    for (int y = south_; y <= north_; ++y) {
+      if (valueInside(x, y) >= scan) last = y;
+      else nearSouth_[cellIndex(x, y)] = last;
+    }
+  }
+}
+
+void VoronoiTracer::computeDiagonal() {
+  // The squares are formed in 64-bit integers: the same value wherever 32 bits would not overflow.
+  const std::int64_t bw = std::int64_t{map_.bound(DIR_EAST)} - map_.bound(DIR_WEST);
+  const std::int64_t bh = std::int64_t{map_.bound(DIR_NORTH)} - map_.bound(DIR_SOUTH);
+  diagonal_ = std::sqrt(static_cast<double>(bw * bw + bh * bh));
+  minGap_ = 2.0 * settings_.clearance + std::sqrt(2.0);
+}
+
+bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
+  cancelled_ = false;
+  if (!copyMap()) return false;
+  findSites();
+  buildNearestObstacles();
+  computeDiagonal();
+
+  const int last = sites_.empty() ? 0 : static_cast<int>(sites_.size()) - 1;
+  const auto isCancelled = [&] { return control.cancel && control.cancel->load(); };
+  int threads = control.threads > 0 ? control.threads
+                                    : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::clamp(threads, 1, std::max(1, last));
+
+  Merger merger(graph);
+  int count = 0;  // candidates of the most recent pair that reached the bisector walk
+  const auto finishSite = [&](int i, SiteResult& result) {
+    if (result.skipped) return;
+    merger.apply(result.edges);
+    if (result.lastCount) count = *result.lastCount;
+    if (control.progressLines) {
+      std::ostream& out = *control.progressLines;
+      out << '\n' << std::flush;
+      out << i << " out of " << last << " finished - checked " << count << " cells this time\n"
+          << std::flush;
+    }
+  };
+  if (control.onProgress) control.onProgress(0, last);
+
+  std::atomic<bool> stop{false};
+  if (threads == 1) {
+    Worker worker(*this);
+    for (int i = 0; i < last; ++i) {
+      if (isCancelled()) {
+        cancelled_ = true;
+        return false;
+      }
+      SiteResult result = worker.traceSite(i, stop, control.cancel);
+      finishSite(i, result);
+      if (control.onProgress) control.onProgress(i + 1, last);
+    }
+    return !(cancelled_ = isCancelled());
+  }
+
+  std::vector<SiteResult> results(static_cast<std::size_t>(last));
+  std::vector<char> ready(static_cast<std::size_t>(last), 0);
+  std::mutex mutex;
+  std::condition_variable readyChanged;
+  std::atomic<int> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      Worker worker(*this);
+      for (int i = next++; i < last && !stop.load(); i = next++) {
+        SiteResult result = worker.traceSite(i, stop, control.cancel);
+        std::lock_guard lock(mutex);
+        results[static_cast<std::size_t>(i)] = std::move(result);
+        ready[static_cast<std::size_t>(i)] = 1;
+        readyChanged.notify_all();
+      }
+    });
+  }
+  for (int i = 0; i < last && !cancelled_; ++i) {
+    SiteResult result;
+    {
+      std::unique_lock lock(mutex);
+      while (!ready[static_cast<std::size_t>(i)]) {
+        if (isCancelled()) break;
+        readyChanged.wait_for(lock, std::chrono::milliseconds(50));
+      }
+      if (!ready[static_cast<std::size_t>(i)]) {
+        cancelled_ = true;
+        break;
+      }
+      result = std::move(results[static_cast<std::size_t>(i)]);
+    }
+    finishSite(i, result);
+    if (control.onProgress) control.onProgress(i + 1, last);
+  }
+  stop = true;
+  for (std::thread& thread : pool) thread.join();
+  if (!cancelled_ && isCancelled()) cancelled_ = true;
+  return !cancelled_;
+}
+
+}  // namespace vintrel

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "grid/Grid3D.h"
+#include "voronoi/VoronoiRunControl.h"
+
+namespace vintrel {
+
+// One Voronoi calculation over flat copies of the map's extent: finds the sites, the nearest
+// obstacle of every free cell in the four axis directions, and traces the bisector of every pair
+// of sites on all threads. Edges are merged and drawn in pair order on the calling thread, so the
+// graph is the same whatever the thread timing.
+class VoronoiTracer {
+ public:
+  struct Settings {
+    double threshold = 0.5;
+    double clearance = 0.5;
+    double freeThreshold = 0.5;
+    double scanThreshold = 0.5;
+  };
+
+  // Extents larger than this many cells are refused rather than copied.
+  static constexpr std::int64_t kMaxCells = 50'000'000;
+
+  VoronoiTracer(const FloatGrid& map, const Settings& settings);
+  ~VoronoiTracer();
+  VoronoiTracer(const VoronoiTracer&) = delete;
+  VoronoiTracer& operator=(const VoronoiTracer&) = delete;
+
+  // Draws the graph's edges (value 0.5) into graph, which the caller has cleared. False when the
+  // map is too large to copy or when the cancel flag stopped the work.
+  bool trace(FloatGrid& graph, const VoronoiRunControl& control);
+
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  struct Site {
+    int x;
+    int y;
+  };
+  struct Edge {
+    double x1, y1, x2, y2;
+  };
+  // What one outer site produced: its clipped edges in pair order and the candidate count of its
+  // last pair that reached the bisector walk (for the progress line).
+  struct SiteResult {
+    bool skipped = false;
+    std::optional<int> lastCount;
+    std::vector<Edge> edges;
+  };
+  class Worker;
+  class Merger;
+
+  bool copyMap();
+  void findSites();
+  void buildNearestObstacles();
+  void computeDiagonal();
+
+  // Index of an extent cell in the flat arrays.
+  std::size_t cellIndex(int x, int y) const {
+    return static_cast<std::size_t>(y - south_) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(x - west_);
+  }
+  double valueInside(int x, int y) const { return paddedValue(x, y); }
+  // Cells of the extent and its one-cell border.
+  double paddedValue(int x, int y) const {
+    return padded_[static_cast<std::size_t>(y - south_ + 1) * static_cast<std::size_t>(width_ + 2) +
+                   static_cast<std::size_t>(x - west_ + 1)];
+  }
+  // Any cell: what the map reads there.
+  double valueAt(int x, int y) const;
+  bool blocksAt(int x, int y) const;
+
+  const FloatGrid& map_;
+  Settings settings_;
+  int west_ = 0, east_ = 0, south_ = 0, north_ = 0;
+  int width_ = 0, height_ = 0;
+  // Map values over the extent with a border of one cell on every side (what the map reads there).
+  std::vector<double> padded_;
+  // 1 where a cell blocks sight (value >= freeThreshold), over the extent.
+  std::vector<std::uint8_t> blocks_;
+  // Nearest obstacle coordinate per cell in each direction, kNoObstacle where there is none.
+  std::vector<std::int32_t> nearWest_, nearEast_, nearSouth_, nearNorth_;
+  std::vector<Site> sites_;
+  double diagonal_ = 0.0;
+  double minGap_ = 0.0;
+  bool cancelled_ = false;
+};
+
+}  // namespace vintrel

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "grid/GridMap.h"
+#include "grid/MapFiles.h"
+#include "interop/MovingAi.h"
+#include "interop/RosMap.h"
+#include "support/TempDir.h"
+
+namespace vintrel::testing {
+
+// A map drawn as text, top row north: '#' 1.0, '.' 0.0, 'o' 0.5, 'x' 0.7; row r of H lands on
+// y = H - 1 - r, column c on x = c. Unlisted characters stay unwritten (the default 0.5).
+inline GridMap mapFromRows(const std::vector<std::string>& rows) {
+  GridMap map(100, 1, 0.5);
+  const int height = static_cast<int>(rows.size());
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
+      const int y = height - 1 - r;
+      switch (rows[r][c]) {
+        case '#': map.set(1.0, c, y); break;
+        case '.': map.set(0.0, c, y); break;
+        case 'o': map.set(0.5, c, y); break;
+        case 'x': map.set(0.7, c, y); break;
+        default: break;
+      }
+    }
+  }
+  return map;
+}
+
+// A map made like the application's current map: tile size 100, growth 1, default 0.5.
+inline GridMap blankMap() { return GridMap(100, 1, 0.5); }
+
+// The cells x0 .. x0 + width - 1, y0 .. y0 + height - 1 of a map, moved to start at (0, 0).
+inline GridMap cropOf(const GridMap& source, int x0, int y0, int width, int height) {
+  GridMap crop(100, 1, source.defaultValue());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double v = source.get(x0 + x, y0 + y);
+      crop.set(v == crop.defaultValue() ? 0.25 : v, x, y);
+      if (v == crop.defaultValue()) crop.set(v, x, y);
+    }
+  return crop;
+}
+
+inline std::string dataPath(const std::string& relative) {
+  return std::string(VINTREL_DATA_DIR) + "/" + relative;
+}
+
+// Reads one of the shared real maps (ROS pair or grid benchmark map); the test fails, with the reason, when it cannot.
+inline bool loadSharedMap(const std::string& relative, GridMap& map) {
+  const std::string path = dataPath(relative);
+  if (!std::filesystem::exists(path)) {
+    ADD_FAILURE() << "shared map missing: " << path << " (the real maps are needed here)";
+    return false;
+  }
+  std::string error;
+  std::string warning;
+  const bool ros = path.ends_with(".yaml") || path.ends_with(".pgm");
+  if (!(ros ? readRosMap(path, map, error, warning) : readMovingAi(path, map, error))) {
+    ADD_FAILURE() << "cannot read " << path << ": " << error;
+    return false;
+  }
+  return true;
+}
+
+// The compact file a grid saves as, for byte-for-byte comparison.
+inline std::string compactText(const FloatGrid& grid) {
+  TempDir dir;
+  const std::string path = dir.file("graph.map");
+  if (!grid.saveCompact(path)) {
+    ADD_FAILURE() << "cannot save the graph";
+    return {};
+  }
+  return TempDir::read(path);
+}
+
+}  // namespace vintrel::testing

@@ -1,0 +1,302 @@
+#include <atomic>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "voronoi/LiteralVoronoi.h"
+#include "voronoi/VoronoiFixtures.h"
+#include "voronoi/VoronoiGraph.h"
+
+namespace vintrel {
+namespace {
+
+using testing::blankMap;
+using testing::compactText;
+using testing::cropOf;
+using testing::mapFromRows;
+
+// Cells x 0..20, y 0..10 free, with walls of 1.0 along rows 0 and 10.
+GridMap twoWalls() {
+  GridMap map = blankMap();
+  for (int y = 0; y <= 10; ++y)
+    for (int x = 0; x <= 20; ++x) map.set(y == 0 || y == 10 ? 1.0 : 0.0, x, y);
+  return map;
+}
+
+// A 25 x 25 room walled round, with a 3 x 3 pillar in its middle (cells 11..13).
+GridMap roomWithPillar() {
+  GridMap map = blankMap();
+  for (int y = 0; y <= 24; ++y)
+    for (int x = 0; x <= 24; ++x) {
+      const bool wall = x == 0 || y == 0 || x == 24 || y == 24;
+      const bool pillar = x >= 11 && x <= 13 && y >= 11 && y <= 13;
+      map.set(wall || pillar ? 1.0 : 0.0, x, y);
+    }
+  return map;
+}
+
+std::vector<std::pair<int, int>> edgeCells(const FloatGrid& graph) {
+  std::vector<std::pair<int, int>> cells;
+  if (graph.isEmpty()) return cells;
+  for (int y = graph.extent(DIR_SOUTH); y <= graph.extent(DIR_NORTH); ++y)
+    for (int x = graph.extent(DIR_WEST); x <= graph.extent(DIR_EAST); ++x)
+      if (graph.get(x, y) == 0.5) cells.emplace_back(x, y);
+  return cells;
+}
+
+bool anyEdgeIn(const FloatGrid& graph, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (graph.get(x, y) == 0.5) return true;
+  return false;
+}
+
+// Runs the fast calculation and the oracle on one map and expects the same graph file and the
+// same progress lines.
+void expectSameAsOracle(const GridMap& map, double clearance, int threads = 2,
+                        double freeThreshold = -1.0) {
+  LiteralVoronoiGraph oracle;
+  std::ostringstream oracleLines;
+  ASSERT_TRUE(oracle.calculate(&map, 0.5, clearance, freeThreshold, -1.0, &oracleLines));
+  VoronoiGraph graph;
+  std::ostringstream lines;
+  VoronoiRunControl control;
+  control.progressLines = &lines;
+  control.threads = threads;
+  ASSERT_TRUE(graph.calculate(&map, 0.5, clearance, freeThreshold, -1.0, control));
+  EXPECT_EQ(compactText(graph), compactText(oracle));
+  EXPECT_EQ(lines.str(), oracleLines.str());
+}
+
+TEST(VoronoiGraph, TwoWallsGiveTheMiddleRow) {
+  const GridMap map = twoWalls();
+  VoronoiGraph graph(100, 1, 0, 1);
+  ASSERT_TRUE(graph.calculate(&map, 0.5, 2.0, -1.0, -1.0));
+  for (int x = 0; x <= 20; ++x) EXPECT_EQ(graph.get(x, 5), 0.5) << "x " << x;
+  for (const auto& [x, y] : edgeCells(graph)) {
+    EXPECT_NE(y, 0);
+    EXPECT_NE(y, 10);
+  }
+  expectSameAsOracle(map, 2.0);
+}
+
+TEST(VoronoiGraph, RoomWithPillarGivesARingAndCornerLines) {
+  const GridMap map = roomWithPillar();
+  VoronoiGraph graph;
+  ASSERT_TRUE(graph.calculate(&map, 0.5, 1.0, -1.0, -1.0));
+  const auto cells = edgeCells(graph);
+  ASSERT_FALSE(cells.empty());
+  for (const auto& [x, y] : cells) EXPECT_LT(map.get(x, y), 0.5) << "edge on obstacle " << x << "," << y;
+  // Halfway between the pillar (11..13) and the walls (0, 24): about 5..6 and 18..19.
+  EXPECT_TRUE(anyEdgeIn(graph, 5, 6, 11, 13)) << "west of the pillar";
+  EXPECT_TRUE(anyEdgeIn(graph, 18, 19, 11, 13)) << "east of the pillar";
+  EXPECT_TRUE(anyEdgeIn(graph, 11, 13, 5, 6)) << "south of the pillar";
+  EXPECT_TRUE(anyEdgeIn(graph, 11, 13, 18, 19)) << "north of the pillar";
+  EXPECT_TRUE(anyEdgeIn(graph, 1, 4, 1, 4)) << "towards the south-west corner";
+  EXPECT_TRUE(anyEdgeIn(graph, 20, 23, 1, 4)) << "towards the south-east corner";
+  EXPECT_TRUE(anyEdgeIn(graph, 1, 4, 20, 23)) << "towards the north-west corner";
+  EXPECT_TRUE(anyEdgeIn(graph, 20, 23, 20, 23)) << "towards the north-east corner";
+  expectSameAsOracle(map, 1.0);
+}
+
+TEST(VoronoiGraph, NoObstacleOrOneObstacleGivesAnEmptyGraph) {
+  for (const bool withObstacle : {false, true}) {
+    GridMap map = blankMap();
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x) map.set(0.0, x, y);
+    if (withObstacle) map.set(1.0, 4, 4);
+    VoronoiGraph graph;
+    graph.set(0.5, 1, 1);
+    EXPECT_TRUE(graph.calculate(&map, 0.5, 1.0, -1.0, -1.0));
+    EXPECT_TRUE(edgeCells(graph).empty()) << "obstacle: " << withObstacle;
+  }
+}
+
+TEST(VoronoiGraph, SitesOnOneStraightWallDrawNothing) {
+  const GridMap map = mapFromRows({
+      "..........",
+      "..........",
+      "##########",
+      "..........",
+      "..........",
+  });
+  VoronoiGraph graph;
+  ASSERT_TRUE(graph.calculate(&map, 0.5, 0.0, -1.0, -1.0));
+  EXPECT_TRUE(edgeCells(graph).empty());
+}
+
+TEST(VoronoiGraph, ClearanceSetsTheSmallestGap) {
+  // Two walls three cells apart: 3 < 2 * 1 + sqrt 2, but 3 >= 2 * 0.5 + sqrt 2.
+  const GridMap map = mapFromRows({
+      "############",
+      "............",
+      "............",
+      "############",
+  });
+  VoronoiGraph graph;
+  ASSERT_TRUE(graph.calculate(&map, 0.5, 1.0, -1.0, -1.0));
+  EXPECT_TRUE(edgeCells(graph).empty());
+  ASSERT_TRUE(graph.calculate(&map, 0.5, 0.0, -1.0, -1.0));
+  EXPECT_FALSE(edgeCells(graph).empty());
+  expectSameAsOracle(map, 0.0);
+}
+
+TEST(VoronoiGraph, ACandidateBetweenTheSitesSuppressesTheirEdge) {
+  // Obstacles at x 0, 5 and 10 of row 3; the middle one (0.7) is an obstacle to the graph but does
+  // not block sight when the free threshold is 0.9.
+  const GridMap map = mapFromRows({
+      "...........",
+      "...........",
+      "...........",
+      "#....x....#",
+      "...........",
+      "...........",
+      "...........",
+  });
+  VoronoiGraph graph;
+  ASSERT_TRUE(graph.calculate(&map, 0.5, 0.0, 0.9, -1.0));
+  EXPECT_FALSE(anyEdgeIn(graph, 5, 5, 0, 6)) << "the pair 0-10 must be cut by the middle site";
+  EXPECT_TRUE(anyEdgeIn(graph, 2, 2, 0, 6));
+  EXPECT_TRUE(anyEdgeIn(graph, 7, 7, 0, 6));
+  expectSameAsOracle(map, 0.0, 2, 0.9);
+}
+
+TEST(VoronoiGraph, RefusesBadSettingsWithoutClearing) {
+  const GridMap map = twoWalls();
+  VoronoiGraph graph;
+  graph.set(0.5, 3, 3);
+  EXPECT_FALSE(graph.calculate(&map, 0.0, 1.0, -1.0, -1.0));
+  EXPECT_FALSE(graph.calculate(&map, 1.5, 1.0, -1.0, -1.0));
+  EXPECT_FALSE(graph.calculate(&map, 0.5, -1.0, -1.0, -1.0));
+  EXPECT_FALSE(graph.calculate(nullptr, 0.5, 1.0, -1.0, -1.0));
+  EXPECT_EQ(graph.get(3, 3), 0.5);
+}
+
+TEST(VoronoiGraph, ProgressLinesCountOuterSitesAndSkipThresholdSites) {
+  // 42 isolated sites; the one at (3, 0) holds exactly the threshold and gets no line.
+  GridMap map = blankMap();
+  for (int y = 0; y <= 12; ++y)
+    for (int x = 0; x <= 20; ++x) map.set(0.0, x, y);
+  int placed = 0;
+  for (int y = 0; y <= 12 && placed < 42; y += 4)
+    for (int x = 0; x <= 20 && placed < 42; x += 2, ++placed) map.set(x == 4 && y == 12 ? 0.5 : 1.0, x, y);
+  ASSERT_EQ(placed, 42);
+  VoronoiGraph graph;
+  std::ostringstream lines;
+  VoronoiRunControl control;
+  control.progressLines = &lines;
+  ASSERT_TRUE(graph.calculate(&map, 0.5, 1.0, -1.0, -1.0, control));
+  std::istringstream in(lines.str());
+  std::string line;
+  std::vector<int> numbers;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    int i = -1, total = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d out of %d finished - checked", &i, &total), 2) << line;
+    EXPECT_EQ(total, 41);
+    numbers.push_back(i);
+  }
+  // Sites are numbered from the north row: (4, 12) is the third site of the first row.
+  ASSERT_EQ(numbers.size(), 40u);
+  EXPECT_EQ(numbers.front(), 0);
+  EXPECT_EQ(numbers.back(), 40);
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 2), 0);
+  expectSameAsOracle(map, 1.0);
+}
+
+TEST(VoronoiGraph, ThreadCountNeverChangesTheGraph) {
+  const GridMap map = roomWithPillar();
+  std::string first;
+  for (const int threads : {1, 2, 3, 5}) {
+    VoronoiGraph graph;
+    VoronoiRunControl control;
+    control.threads = threads;
+    ASSERT_TRUE(graph.calculate(&map, 0.5, 1.0, -1.0, -1.0, control));
+    const std::string text = compactText(graph);
+    if (first.empty()) first = text;
+    EXPECT_EQ(text, first) << threads << " threads";
+  }
+}
+
+TEST(VoronoiGraph, CancelLeavesTheGraphEmpty) {
+  const GridMap map = roomWithPillar();
+  for (const int threads : {1, 2}) {
+    VoronoiGraph graph;
+    std::atomic<bool> cancel{false};
+    VoronoiRunControl control;
+    control.threads = threads;
+    control.cancel = &cancel;
+    int reports = 0;
+    control.onProgress = [&](int done, int total) {
+      EXPECT_LE(done, total);
+      if (++reports == 3) cancel = true;
+    };
+    EXPECT_FALSE(graph.calculate(&map, 0.5, 1.0, -1.0, -1.0, control));
+    EXPECT_TRUE(graph.wasCancelled());
+    EXPECT_TRUE(edgeCells(graph).empty());
+    EXPECT_TRUE(graph.isEmpty());
+  }
+}
+
+TEST(VoronoiGraph, ProgressReachesEverySite) {
+  const GridMap map = twoWalls();
+  VoronoiGraph graph;
+  VoronoiRunControl control;
+  int lastDone = -1, lastTotal = -1;
+  control.onProgress = [&](int done, int total) {
+    EXPECT_GE(done, lastDone);
+    lastDone = done;
+    lastTotal = total;
+  };
+  ASSERT_TRUE(graph.calculate(&map, 0.5, 2.0, -1.0, -1.0, control));
+  EXPECT_GT(lastTotal, 0);
+  EXPECT_EQ(lastDone, lastTotal);
+  EXPECT_FALSE(graph.wasCancelled());
+}
+
+// Small maps with random obstacles, unknown cells, negative coordinates and a map default that
+// reads as an obstacle along the border.
+TEST(VoronoiGraph, MatchesTheOracleOnRandomMaps) {
+  std::mt19937 random(20100218);
+  for (int round = 0; round < 6; ++round) {
+    GridMap map = blankMap();
+    const int x0 = round % 2 ? -12 : 0;
+    const int y0 = round % 3 ? -7 : 3;
+    for (int y = 0; y < 22; ++y)
+      for (int x = 0; x < 26; ++x) {
+        const int pick = static_cast<int>(random() % 100);
+        map.set(pick < 12 ? 1.0 : pick < 15 ? 0.5 : pick < 17 ? 0.6 : 0.0, x0 + x, y0 + y);
+      }
+    SCOPED_TRACE("round " + std::to_string(round));
+    expectSameAsOracle(map, round % 3 == 0 ? 0.0 : 1.0, 1 + round % 2);
+  }
+}
+
+TEST(VoronoiGraph, MatchesTheOracleOnCropsOfWillow) {
+  GridMap willow = blankMap();
+  ASSERT_TRUE(testing::loadSharedMap("ros/willow-2010-02-18-0.10.yaml", willow));
+  const int cropsAt[][2] = {{150, 250}, {300, 330}, {420, 160}};
+  for (const auto& at : cropsAt) {
+    SCOPED_TRACE("crop at " + std::to_string(at[0]) + "," + std::to_string(at[1]));
+    const GridMap crop = cropOf(willow, willow.extent(DIR_WEST) + at[0],
+                                willow.extent(DIR_SOUTH) + at[1], 36, 36);
+    expectSameAsOracle(crop, 1.0);
+  }
+}
+
+TEST(VoronoiGraph, MatchesTheOracleOnCropsOfTheBenchmarkMaps) {
+  for (const char* name : {"movingai/brc202d.map", "movingai/maze512-1-0.map",
+                           "movingai/random512-10-0.map"}) {
+    SCOPED_TRACE(name);
+    GridMap whole = blankMap();
+    ASSERT_TRUE(testing::loadSharedMap(name, whole));
+    const GridMap crop = cropOf(whole, 200, 200, 30, 30);
+    expectSameAsOracle(crop, 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace vintrel
