@@ -105,6 +105,10 @@ void HeadlessPlatform::setButtonCaption(int button, const std::string& caption) 
   if (button >= 0 && size_t(button) < buttons_.size()) buttons_[size_t(button)].caption = caption;
 }
 
+void HeadlessPlatform::showWindow() {
+  if (handler_ && !destroyed_) handler_->onSize();
+}
+
 Rect HeadlessPlatform::clientRect() const { return {0, 0, clientWidth_, clientHeight_}; }
 
 Rect HeadlessPlatform::windowRect() const {

@@ -67,6 +67,7 @@ class HeadlessPlatform : public Platform {
   void showButton(int button, bool visible) override;
   void moveButton(int button, int x, int y, int width, int height) override;
   void setButtonCaption(int button, const std::string& caption) override;
+  void showWindow() override;
   Rect clientRect() const override;
   Rect windowRect() const override;
   void invalidate(const Rect& rect, bool erase) override;

@@ -51,6 +51,9 @@ class Platform {
   virtual void moveButton(int button, int x, int y, int width, int height) = 0;
   virtual void setButtonCaption(int button, const std::string& caption) = 0;
 
+  // Shows the main window; the window procedure gets its first size message.
+  virtual void showWindow() = 0;
+
   // The client area from (0, 0), and the window's frame in screen coordinates.
   virtual Rect clientRect() const = 0;
   virtual Rect windowRect() const = 0;
