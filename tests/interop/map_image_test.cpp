@@ -69,7 +69,7 @@ TEST(MapImage, UnwritableFileIsReportedAndNothingLeftBehind) {
   std::string error;
   EXPECT_FALSE(writeMapImage(folder.file("no/such/folder/map.png"), map, error));
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(testing::folderOf(folder)));
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST(RosMapRead, BareImagesUseTheMapServerDefaults) {
 
 TEST(RosMapRead, ImageIsFoundBesideTheYamlOrByAnAbsolutePath) {
   TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "maps");
+  std::filesystem::create_directory(testing::folderOf(folder) / "maps");
   writeText(folder.file("maps/map.pgm"), testing::pgmBytes({{0}}));
   writeText(folder.file("maps/map.yaml"), describe(""));
   std::string absolute = describe("");
@@ -430,7 +430,7 @@ TEST(RosMapWrite, FailureWritesNothing) {
   error.clear();
   EXPECT_FALSE(writeRosMap(folder.file("out.pgm"), map, RosWriteMode::Trinary, error));
   EXPECT_NE(error.find(".yaml"), std::string::npos) << error;
-  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(testing::folderOf(folder)));
 }
 
 TEST(RosMapWrite, OverwritesAnEarlierPair) {
@@ -443,7 +443,7 @@ TEST(RosMapWrite, OverwritesAnEarlierPair) {
   ASSERT_TRUE(writeRosMap(folder.file("out.yaml"), map, RosWriteMode::Trinary, error));
   EXPECT_EQ(testing::parsePgm(testing::readBytes(folder.file("out.pgm"))).levels,
             std::vector<std::uint8_t>{254});
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(testing::folderOf(folder)),
                           std::filesystem::directory_iterator()),
             2);
 }
