@@ -1,31 +1,197 @@
 #include "runs/RunMode.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <thread>
+
 #include "app/AppState.h"
 #include "app/Dialogs.h"
+#include "app/ManualResetEvent.h"
+#include "app/Panels.h"
 #include "app/Platform.h"
+#include "grid/Directions.h"
+#include "runs/RobotRun.h"
+#include "runs/RunAnimation.h"
+#include "runs/RunFile.h"
 
 namespace vintrel {
 
+namespace {
+
+// RobotRun-panel ids handled here.
+constexpr int ID_LOAD_ROBOT_RUN = 0;
+constexpr int ID_RESET_ROBOT_RUN = 1;
+constexpr int ID_SHOW_FINAL = 2;
+constexpr int ID_ANIMATE = 3;
+constexpr int ID_TIMESTEPS = 4;
+constexpr int ID_TAIL_LENGTH = 5;
+constexpr int ID_SET_COLOUR = 6;
+
+void errorMessage(AppState& app, const char* text) {
+  if (app.platform) app.platform->messageBox(text, "Error", MessageButtons::Ok);
+}
+
+void invalidateMapArea(AppState& app, bool erase) {
+  if (app.platform) app.platform->invalidate(app.mapRect, erase);
+}
+
+void setAnimateCaption(AppState& app, const char* caption) {
+  if (app.platform && size_t(RUN_BUTTON_ANIMATE) < app.runPanel.size())
+    app.platform->setButtonCaption(app.runPanel[size_t(RUN_BUTTON_ANIMATE)], caption);
+}
+
+void showRunButtons(AppState& app, bool visible) {
+  if (app.platform && !app.runPanel.empty()) showPanelExcept(app, MODE_RUN, RUN_BUTTON_ANIMATE, visible);
+}
+
+// Without a map the view becomes the runs' box; over a map it only ever widens to take them in.
+void fitViewToRuns(AppState& app) {
+  const int maxX = app.runBounds[0];
+  const int maxY = app.runBounds[1];
+  const int minX = app.runBounds[2];
+  const int minY = app.runBounds[3];
+  Viewport& view = app.view;
+  if (!app.mapLoaded) {
+    view.setBound(DIR_NORTH, maxY);
+    view.setBound(DIR_SOUTH, minY);
+    view.setBound(DIR_EAST, maxX);
+    view.setBound(DIR_WEST, minX);
+    return;
+  }
+  if (view.getBound(DIR_NORTH) < maxY) view.setBound(DIR_NORTH, maxY);
+  if (view.getBound(DIR_SOUTH) > minY) view.setBound(DIR_SOUTH, minY);
+  if (view.getBound(DIR_EAST) < maxX) view.setBound(DIR_EAST, maxX);
+  if (view.getBound(DIR_WEST) > minX) view.setBound(DIR_WEST, minX);
+}
+
+void loadRobotRun(AppState& app) {
+  if (app.runCount >= MAX_ROBOT_RUNS) {
+    errorMessage(app, "Maximum number of robot runs reached");
+    return;
+  }
+  FileDialogSpec spec;
+  spec.filters = {{"RobotRun File - *.run", "*.run"}, {"All", "*.*"}};
+  spec.selectedFilter = 1;
+  spec.defaultExtension = "run";
+  spec.mustExist = true;
+  if (!app.platform || !app.platform->openFileDialog(spec, app.fileName)) return;
+  if (loadRunFile(app, app.fileName) == RunLoadStatus::Unopenable) errorMessage(app, "Unable to open file");
+}
+
+void resetRobotRuns(AppState& app) {
+  if (app.runCount == 0) return;
+  app.runBounds = {0, 0, 0, 0};
+  app.shownFrom = 0;
+  app.longestRun = 0;
+  app.tailLength = 0;
+  for (int r = 0; r < app.runCount; ++r) app.robotRuns[size_t(r)].reset();
+  app.runCount = 0;
+  invalidateMapArea(app, true);
+}
+
+void showFinal(AppState& app) {
+  if (app.runCount == 0) {
+    errorMessage(app, "No Robot Runs Loaded");
+    return;
+  }
+  app.shownTo = app.longestRun;
+  app.shownFrom = 0;
+  invalidateMapArea(app, false);
+}
+
+void startAnimation(AppState& app) {
+  if (app.runCount == 0) {
+    errorMessage(app, "No Robot Runs Loaded");
+    return;
+  }
+  // The previous thread was signalled by Stop Animating; it ends within a step. Two animation
+  // threads never run at once, and its event is not replaced under it.
+  waitForRunAnimationEnd(app);
+  invalidateMapArea(app, true);
+  app.runFirstFrame = true;
+  app.runAnimating = true;
+  app.shownTo = 0;
+  app.shownFrom = 0;
+  app.runStopEvent = std::make_unique<ManualResetEvent>();
+  const RunThreadArgs args = runThreadArgsFor(app);
+  try {
+    app.runThread = std::thread([args] { animateRuns(args); });
+  } catch (const std::system_error&) {
+    errorMessage(app, "Unable to Animate - Thread Failure");
+    app.runAnimating = false;
+    return;
+  }
+  setAnimateCaption(app, "Stop Animating");
+  showRunButtons(app, false);
+}
+
+void stopAnimating(AppState& app) {
+  setAnimateCaption(app, "Animate");
+  app.runAnimating = false;
+  showRunButtons(app, true);
+  if (app.runStopEvent) app.runStopEvent->set();
+  app.shownTo = app.longestRun;
+  app.shownFrom = 0;
+  // A thread that already ended by itself sends no last frame; this paint shows the runs whole.
+  invalidateMapArea(app, false);
+}
+
+}  // namespace
+
+RunLoadStatus loadRunFile(AppState& app, const std::string& path) {
+  if (app.runCount >= MAX_ROBOT_RUNS) return RunLoadStatus::SlotsFull;
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return RunLoadStatus::Unopenable;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return RunLoadStatus::Unopenable;
+  auto run = std::make_unique<RobotRun>();
+  const int count = readRunFile(in, *run, app.runBounds);
+  run->shrinkToFit();
+  app.robotRuns[size_t(app.runCount)] = std::move(run);
+  app.longestRun = std::max(app.longestRun, count);
+  app.shownTo = app.longestRun;
+  ++app.runCount;
+  app.shownFrom = 0;
+  fitViewToRuns(app);
+  invalidateMapArea(app, true);
+  return RunLoadStatus::Loaded;
+}
+
 void runModeCommand(AppState& app, int id) {
   switch (id) {
-    case 4:
+    case ID_LOAD_ROBOT_RUN:
+      loadRobotRun(app);
+      break;
+    case ID_RESET_ROBOT_RUN:
+      resetRobotRuns(app);
+      break;
+    case ID_SHOW_FINAL:
+      showFinal(app);
+      break;
+    case ID_ANIMATE:
+      if (app.runAnimating) {
+        stopAnimating(app);
+      } else {
+        startAnimation(app);
+      }
+      break;
+    case ID_TIMESTEPS:
       runTimestepsDialog(app);
       break;
-    case 5:
+    case ID_TAIL_LENGTH:
       runTailLengthDialog(app);
       break;
-    case 6:
+    case ID_SET_COLOUR:
       runRunColourDialog(app);
-      app.platform->invalidate(app.mapRect, true);
+      invalidateMapArea(app, true);
       break;
     default:
       break;
   }
 }
-
-void drawRuns(AppState&, Canvas&) {}
-
-void drawRunsAnimated(AppState&, Canvas&) {}
 
 void stopRunAnimation(AppState& app) {
   if (!app.runThread.joinable()) return;

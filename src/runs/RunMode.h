@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace vintrel {
 
 struct AppState;
@@ -13,5 +15,12 @@ void drawRuns(AppState& app, Canvas& canvas);
 void drawRunsAnimated(AppState& app, Canvas& canvas);
 // Signals the run animation and waits for its thread; nothing when none runs.
 void stopRunAnimation(AppState& app);
+
+// How loading a run file into the next slot ended.
+enum class RunLoadStatus { Loaded, SlotsFull, Unopenable };
+
+// Reads a .run file into the next free slot, shows every run whole, fits the view to the runs
+// and requests a repaint: Load RobotRun once its file is chosen. Nothing changes on failure.
+RunLoadStatus loadRunFile(AppState& app, const std::string& path);
 
 }  // namespace vintrel
