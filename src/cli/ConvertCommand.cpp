@@ -4,26 +4,112 @@
 
 #include "cli/CliMaps.h"
 #include "cli/CliRegistry.h"
+#include "grid/MapFiles.h"
+#include "interop/MapImage.h"
+#include "interop/MovingAi.h"
+#include "interop/RosMap.h"
+#include "interop/SavedExtent.h"
 
 namespace vintrel::cli {
 namespace {
 
-void setupConvert(CLI::App& app, int& exitCode) {
-  struct Args {
-    std::string in, out;
-  };
-  auto args = std::make_shared<Args>();
-  auto* sub = app.add_subcommand("convert", "Convert a map between file formats");
-  sub->add_option("IN", args->in, "map to read")->required();
-  sub->add_option("OUT", args->out, "map to write (.map compact, else a point list)")->required();
-  sub->callback([args, &exitCode] {
-    GridMap map;
-    if (!loadInputMap(args->in, map)) {
-      exitCode = kExitBadInput;
-      return;
+struct ConvertArgs {
+  std::string in;
+  std::string out;
+  std::string from;
+  std::string mode = "trinary";
+};
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool isRosMapName(const std::string& path) {
+  return endsWith(path, ".yaml") || endsWith(path, ".pgm") || endsWith(path, ".png");
+}
+
+bool readInput(const ConvertArgs& args, GridMap& map) {
+  if (args.from == "movingai") {
+    std::string error;
+    if (!readMovingAi(args.in, map, error)) {
+      reportError(error);
+      return false;
     }
-    exitCode = saveOutputMap(args->out, map) ? 0 : kExitFailed;
-  });
+    return true;
+  }
+  if (isRosMapName(args.in)) {
+    std::string error;
+    std::string warning;
+    if (!readRosMap(args.in, map, error, warning)) {
+      reportError(error);
+      return false;
+    }
+    if (!warning.empty()) reportError(warning);
+    return true;
+  }
+  return loadInputMap(args.in, map);
+}
+
+// The outputs made by this command itself rather than by Save Map.
+bool isPictureOrRosOutput(const std::string& path) {
+  return endsWith(path, ".yaml") || endsWith(path, ".png");
+}
+
+// Checks the names before anything is read, so that a mistake costs no work; exit status 2.
+bool checkNames(const ConvertArgs& args) {
+  if (endsWith(args.out, ".pgm")) {
+    reportError("name the .yaml of a ROS map to write; its .pgm is written beside it");
+    return false;
+  }
+  if (args.mode == "scale" && !endsWith(args.out, ".yaml")) {
+    reportError("--mode applies to a ROS map output (.yaml) only");
+    return false;
+  }
+  return true;
+}
+
+bool writeOutput(const ConvertArgs& args, const GridMap& map) {
+  std::string error;
+  bool ok = true;
+  if (endsWith(args.out, ".yaml")) {
+    ok = writeRosMap(args.out, map,
+                     args.mode == "scale" ? RosWriteMode::Scale : RosWriteMode::Trinary, error);
+  } else if (endsWith(args.out, ".png")) {
+    ok = writeMapImage(args.out, map, error);
+  } else {
+    return saveOutputMap(args.out, map);
+  }
+  if (!ok) reportError(error);
+  return ok;
+}
+
+int convert(const ConvertArgs& args) {
+  if (!checkNames(args)) return kExitBadInput;
+  GridMap map;
+  if (!readInput(args, map)) return kExitBadInput;
+  // A compact file's header holds the extent it was saved with; pictures and ROS maps keep it.
+  if (args.from.empty() && isCompactMapName(args.in) && isPictureOrRosOutput(args.out))
+    restoreSavedExtent(args.in, map);
+  return writeOutput(args, map) ? 0 : kExitFailed;
+}
+
+void setupConvert(CLI::App& app, int& exitCode) {
+  auto args = std::make_shared<ConvertArgs>();
+  auto* sub = app.add_subcommand("convert", "Convert a map between file formats");
+  sub->add_option("IN", args->in,
+                  "map to read (.map compact, .yaml/.pgm/.png ROS map, else a point list)")
+      ->required();
+  sub->add_option("OUT", args->out,
+                  "map to write (.map compact, .yaml ROS map with its .pgm, .png picture, "
+                  "else a point list)")
+      ->required();
+  sub->add_option("--from", args->from, "read IN as: movingai (grid benchmark map)")
+      ->check(CLI::IsMember({"movingai"}));
+  sub->add_option("--mode", args->mode,
+                  "ROS map pixels: trinary (occupied, free, unknown) or scale (gradations)")
+      ->check(CLI::IsMember({"trinary", "scale"}));
+  sub->callback([args, &exitCode] { exitCode = convert(*args); });
 }
 
 const bool registered = registerCommand(&setupConvert);
