@@ -23,13 +23,14 @@ bool saveCompactGrid(const FloatGrid& grid, const std::string& path) {
   return writeFileAtomically(path, [&](std::ostream& out) {
     std::string text;
     text.reserve(kFlushSize + 4096);
+    G6Writer number;
     text += std::to_string(north) + ' ' + std::to_string(south) + ' ' + std::to_string(east) +
             ' ' + std::to_string(west) + ' ' + std::to_string(layers - 1) + ' ' +
             std::to_string(grid.tileSize()) + '\n';
     for (long long y = north; y >= south; --y) {
       for (long long x = west; x <= east; ++x) {
         for (int layer = 0; layer < layers; ++layer) {
-          appendG6(text, grid.get(static_cast<int>(x), static_cast<int>(y), layer));
+          number.append(text, grid.get(static_cast<int>(x), static_cast<int>(y), layer));
           text += ' ';
         }
         if (text.size() >= kFlushSize) {

@@ -66,7 +66,7 @@ class Grid3D {
       if (!grow(tilesNeeded(side, x, y), side)) return false;
       tile = locate(x, y);
     }
-    tile->set(value, x - tile->originX(), y - tile->originY(), layer);
+    tile->store(value, x - tile->originX(), y - tile->originY(), layer);
     if (!(value == default_)) widenExtent(x, y);
     status_ = 0;
     return true;

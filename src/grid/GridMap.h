@@ -16,10 +16,7 @@ class GridMap : public FloatGrid {
   GridMap(GridMap&&) noexcept = default;
   GridMap& operator=(GridMap&&) noexcept = default;
 
-  double get(int x, int y) const { return FloatGrid::get(x, y, 0); }
-  bool set(double value, int x, int y) { return FloatGrid::set(value, x, y, 0); }
-  using FloatGrid::get;
-  using FloatGrid::set;
+  // get (x, y) and set (value, x, y) are the grid's own, on layer 0.
 
   // Becomes a copy of the source, its default value included.
   void copyFrom(const GridMap& source);

@@ -31,6 +31,9 @@ class GridTile {
     return true;
   }
 
+  // Writes a cell the grid has located in this tile (no checks).
+  void store(Cell value, int i, int j, int layer) { cells_[index(i, j, layer)] = value; }
+
   // The cells (i, 0) .. (i, size - 1) of one layer, contiguous.
   const Cell* column(int i, int layer) const { return &cells_[index(i, 0, layer)]; }
 

@@ -53,13 +53,14 @@ void writePointList(const GridMap& map, std::ostream& out) {
   const int south = map.extent(DIR_SOUTH);
   const int north = map.extent(DIR_NORTH);
   std::string text;
+  G6Writer number;
   for (long long x = west; x <= east; ++x) {
     for (long long y = north; y >= south; --y) {
       appendG6(text, static_cast<double>(x));
       text += ' ';
       appendG6(text, static_cast<double>(y));
       text += ' ';
-      appendG6(text, map.get(static_cast<int>(x), static_cast<int>(y)));
+      number.append(text, map.get(static_cast<int>(x), static_cast<int>(y)));
       text += '\n';
       if (text.size() >= (1u << 20)) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -1,6 +1,7 @@
 #include "grid/NumberText.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,9 +14,8 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kLongestToken = 4096;  // longer runs of characters are not numbers
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+// Blank, tab, line feed, vertical tab, form feed, carriage return.
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
@@ -24,6 +24,18 @@ void appendG6(std::string& out, double value) {
   const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
                                     std::chars_format::general, 6);
   out.append(text.data(), result.ptr);
+}
+
+void G6Writer::append(std::string& out, double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  if (!valid_ || bits != lastBits_) {
+    const auto result = std::to_chars(text_, text_ + sizeof text_, value,
+                                      std::chars_format::general, 6);
+    length_ = static_cast<std::size_t>(result.ptr - text_);
+    lastBits_ = bits;
+    valid_ = true;
+  }
+  out.append(text_, length_);
 }
 
 std::string formatG6(double value) {
@@ -57,19 +69,56 @@ bool TokenReader::prepareToken() {
     if (begin_ < end_) break;
     if (!fill()) return false;
   }
-  // Make sure the token's end (or the size limit) is in the buffer.
-  for (;;) {
-    std::size_t i = begin_;
-    while (i < end_ && !isSpace(buffer_[i])) ++i;
-    if (i < end_ || eof_ || i - begin_ >= kLongestToken) return true;
-    if (!fill()) return true;
-  }
+  // A token is parsed in place; near the end of the buffer, read on first so that a token of up
+  // to the longest length is never cut in two.
+  if (end_ - begin_ < kLongestToken && !eof_) fill();
+  return true;
 }
+
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Plain decimals of at most 15 digits ("0", "0.5", "-12.25"), the bulk of every map file, read
+// without the general conversion: mantissa and power of ten are exact doubles, so one division
+// rounds exactly as the general conversion does. Returns nullptr when the text needs the latter.
+const char* parseShortDecimal(const char* p, const char* last, double& value) {
+  bool negative = false;
+  if (p < last && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t mantissa = 0;
+  const char* integerStart = p;
+  while (p < last && static_cast<unsigned>(*p - '0') < 10u)
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  const auto integerDigits = p - integerStart;
+  std::ptrdiff_t decimals = 0;
+  if (p < last && *p == '.') {
+    const char* fractionStart = ++p;
+    while (p < last && static_cast<unsigned>(*p - '0') < 10u)
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    decimals = p - fractionStart;
+  }
+  const auto digits = integerDigits + decimals;
+  if (digits == 0 || digits > 15) return nullptr;  // (a longer mantissa may have wrapped: unused)
+  if (p < last && (*p == 'e' || *p == 'E')) return nullptr;
+  const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return p;
+}
+
+}  // namespace
 
 TokenReader::Result TokenReader::readDouble(double& value) {
   if (!prepareToken()) return Result::End;
   const char* first = buffer_.data() + begin_;
   const char* last = buffer_.data() + end_;
+  if (const char* end = parseShortDecimal(first, last, value)) {
+    begin_ = static_cast<std::size_t>(end - buffer_.data());
+    return Result::Number;
+  }
   const char* start = first;
   if (start < last && *start == '+') ++start;
   if (start < last && (*start == 'i' || *start == 'I' || *start == 'n' || *start == 'N'))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -12,6 +13,19 @@ namespace vintrel {
 std::string formatG6(double value);
 // Appends the same text to out, without allocating a new string.
 void appendG6(std::string& out, double value);
+
+// Appends %g text like appendG6, remembering the last value: map files hold long runs of equal
+// values, which then cost a comparison instead of a conversion.
+class G6Writer {
+ public:
+  void append(std::string& out, double value);
+
+ private:
+  std::uint64_t lastBits_ = 0;
+  bool valid_ = false;
+  char text_[32] = {};
+  std::size_t length_ = 0;
+};
 
 // Reads whitespace-separated numbers from a stream, fast and without locale, the way formatted
 // stream extraction does: a number ends where its characters end, and whatever follows it is the

@@ -40,6 +40,9 @@ class QuadTile {
     return node->values[static_cast<std::size_t>(layer)];
   }
 
+  // Writes a cell the grid has located in this tile.
+  void store(Cell value, int i, int j, int layer) { set(value, i, j, layer); }
+
   // Makes the nodes down to the single cell (i, j) and stores the value there.
   bool set(Cell value, int i, int j, int layer) {
     if (i < 0 || j < 0 || i >= size_ || j >= size_ || layer < 0 ||

@@ -1,0 +1,167 @@
+// Map model speed: compact file load and save, row scans, obstacle growth and flood fill.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "grid/GridMap.h"
+#include "grid/MapEditing.h"
+
+namespace vintrel {
+namespace {
+
+constexpr int kBigSide = 4000;
+
+// A map with the look of a real one: free space, walls and unknown patches.
+void fillLikeARealMap(GridMap& map, int side) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> noise(0.0, 1.0);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      double v = 0.0;
+      if (x % 97 == 0 || y % 89 == 0) v = 1.0;
+      else if ((x / 300 + y / 300) % 5 == 0) v = 0.5;
+      else if (noise(random) < 0.02) v = noise(random);
+      map.set(v, x, y);
+    }
+}
+
+std::string bigMapPath() {
+  static const std::string path = [] {
+    const std::string file = (std::filesystem::temp_directory_path() / "vintrel-bench-4000.map").string();
+    GridMap map;
+    fillLikeARealMap(map, kBigSide);
+    map.saveCompact(file);
+    return file;
+  }();
+  return path;
+}
+
+long readProcStatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+  return -1;
+}
+
+// Peak memory of one load, measured in a child process so that memory freed earlier in this
+// process does not hide it: the peak resident size added by the load over the grid's cell storage.
+double loadPeakOverStorage(const std::string& path) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1.0;
+  const pid_t child = fork();
+  if (child == 0) {
+    { std::ofstream("/proc/self/clear_refs") << "5"; }  // resets the peak mark to the current size
+    const long before = readProcStatusKb("VmRSS:");
+    GridMap map;
+    map.loadCompact(path);
+    const long peak = readProcStatusKb("VmHWM:");
+    const double storageKb = static_cast<double>(map.allocatedCells()) * sizeof(double) / 1024.0;
+    const double ratio = static_cast<double>(peak - before) / storageKb;
+    if (write(channel[1], &ratio, sizeof ratio) != sizeof ratio) _exit(1);
+    _exit(0);
+  }
+  double ratio = -1.0;
+  if (read(channel[0], &ratio, sizeof ratio) != sizeof ratio) ratio = -1.0;
+  waitpid(child, nullptr, 0);
+  close(channel[0]);
+  close(channel[1]);
+  return ratio;
+}
+
+void BM_CompactLoad(benchmark::State& state) {
+  const std::string path = bigMapPath();
+  const auto bytes = static_cast<double>(std::filesystem::file_size(path));
+  for (auto _ : state) {
+    GridMap map;
+    benchmark::DoNotOptimize(map.loadCompact(path));
+  }
+  state.counters["MB/s"] = benchmark::Counter(bytes / 1e6 * static_cast<double>(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+  state.counters["peak/storage"] = loadPeakOverStorage(path);
+}
+BENCHMARK(BM_CompactLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The baseline: the same file read one token at a time through formatted stream extraction.
+void BM_CompactLoadStreamBaseline(benchmark::State& state) {
+  const std::string path = bigMapPath();
+  const auto bytes = static_cast<double>(std::filesystem::file_size(path));
+  for (auto _ : state) {
+    std::ifstream in(path);
+    int north = 0, south = 0, east = 0, west = 0, layer = 0, tile = 0;
+    in >> north >> south >> east >> west >> layer >> tile;
+    GridMap map;
+    double value = 0.0;
+    for (int y = north; y >= south; --y)
+      for (int x = west; x <= east; ++x)
+        if (in >> value) map.set(value, x, y);
+    benchmark::DoNotOptimize(map.extent(DIR_EAST));
+  }
+  state.counters["MB/s"] = benchmark::Counter(bytes / 1e6 * static_cast<double>(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CompactLoadStreamBaseline)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CompactSave(benchmark::State& state) {
+  GridMap map;
+  map.loadCompact(bigMapPath());
+  const std::string out = (std::filesystem::temp_directory_path() / "vintrel-bench-save.map").string();
+  for (auto _ : state) benchmark::DoNotOptimize(map.saveCompact(out));
+  const auto bytes = static_cast<double>(std::filesystem::file_size(out));
+  state.counters["MB/s"] = benchmark::Counter(bytes / 1e6 * static_cast<double>(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+  std::filesystem::remove(out);
+}
+BENCHMARK(BM_CompactSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RowScanGet(benchmark::State& state) {
+  GridMap map;
+  fillLikeARealMap(map, kBigSide);
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (int y = kBigSide - 1; y >= 0; --y)
+      for (int x = 0; x < kBigSide; ++x) sum += map.get(x, y);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["Mcells/s"] = benchmark::Counter(
+      1e-6 * kBigSide * kBigSide * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RowScanGet)->Unit(benchmark::kMillisecond);
+
+void BM_GrowObstacles2000(benchmark::State& state) {
+  GridMap source;
+  fillLikeARealMap(source, 2000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    GridMap map;
+    map.copyFrom(source);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(map.growObstacles(110, 0.51, 1.0, 100));
+  }
+}
+BENCHMARK(BM_GrowObstacles2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_FloodFillFreeSpace2000(benchmark::State& state) {
+  GridMap source;
+  for (int y = 0; y < 2000; ++y)
+    for (int x = 0; x < 2000; ++x) source.set(0.0, x, y);
+  for (auto _ : state) {
+    state.PauseTiming();
+    GridMap map;
+    map.copyFrom(source);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(floodFill(map, 1000, 1000, 0.2, 0.0));
+  }
+}
+BENCHMARK(BM_FloodFillFreeSpace2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace vintrel
+
+BENCHMARK_MAIN();

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time (default 60 s).
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+seconds=${1:-60}
+shift || true
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVINTREL_GUI=OFF -DVINTREL_BENCH=OFF -DVINTREL_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
+status=0
+for target in "${targets[@]}"; do
+  corpus="fuzz-corpus/$target"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/${target%_fuzz}"
+  echo "== $target for ${seconds}s"
+  if ! build-fuzz/"$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+      "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ); then
+    status=1
+  fi
+done
+exit $status
