@@ -77,6 +77,14 @@ bool toolCellAtPixel(const Viewport& view, int px, int py, int& x, int& y) {
   return true;
 }
 
+// Sets the rectangle the next paint redraws. Edits made before that paint keep theirs too: the
+// paint covers the union, so no edited cell is left undrawn.
+void markDirty(AppState& state, const Rect& rect) {
+  std::lock_guard<std::mutex> lock(state.overlayMutex);
+  state.dirtyRect = state.partialRepaint ? unite(state.dirtyRect, rect) : rect;
+  state.partialRepaint = true;
+}
+
 // --- Tool buttons and stepping buttons ---
 
 // Turns a tool on, or off when it is already on.
@@ -226,14 +234,11 @@ void boxMouse(AppState& state, const MouseEvent& event) {
   }
   view.setBoxAtPixels(r.left, r.bottom, r.right, r.top, state.valueToSet);
   const int s = view.scale();
-  {
-    std::lock_guard<std::mutex> lock(state.overlayMutex);
-    state.dirtyRect = Rect{r.left - s, r.top - s, r.right + s, r.bottom + s};
-    state.partialRepaint = true;
-  }
+  const Rect dirty{r.left - s, r.top - s, r.right + s, r.bottom + s};
+  markDirty(state, dirty);
   state.mapChanged = true;
   setMapButtonCaption(state, MAP_BUTTON_SET_BOX, "Set Box On");
-  if (state.platform) state.platform->invalidate(state.dirtyRect, false);
+  if (state.platform) state.platform->invalidate(dirty, false);
 }
 
 // --- Point (tool 2) ---
@@ -250,11 +255,7 @@ void pointMouse(AppState& state, const MouseEvent& event) {
   if (event.kind == MouseEvent::Kind::Move && state.map->get(x, y) == state.valueToSet) return;
   view.setAtPixel(event.x, event.y, state.valueToSet);
   state.mapChanged = true;
-  {
-    std::lock_guard<std::mutex> lock(state.overlayMutex);
-    state.dirtyRect = cell;
-    state.partialRepaint = true;
-  }
+  markDirty(state, cell);
   if (state.platform) state.platform->invalidate(cell, false);
 }
 
@@ -278,12 +279,8 @@ void lineRelease(AppState& state) {
   }
   state.map->drawLine(x1 * 100, y1 * 100, x2 * 100, y2 * 100, state.valueToSet, 100);
   state.mapChanged = true;
-  {
-    std::lock_guard<std::mutex> lock(state.overlayMutex);
-    const Rect span = rectBetween(a, b);
-    state.dirtyRect = Rect{span.left - 2, span.top - 2, span.right + 2, span.bottom + 2};
-    state.partialRepaint = true;
-  }
+  const Rect span = rectBetween(a, b);
+  markDirty(state, Rect{span.left - 2, span.top - 2, span.right + 2, span.bottom + 2});
   if (state.platform) state.platform->invalidateAll(false);
 }
 
@@ -341,11 +338,7 @@ void fillPress(AppState& state, const MouseEvent& event) {
   } else {
     dirty = Rect{};
   }
-  {
-    std::lock_guard<std::mutex> lock(state.overlayMutex);
-    state.dirtyRect = dirty;
-    state.partialRepaint = true;
-  }
+  markDirty(state, dirty);
   state.mapChanged = true;
   state.tool = TOOL_NONE;
   resetToolButtons(state);
