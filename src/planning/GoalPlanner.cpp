@@ -122,6 +122,8 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
     searchNumber_ = 1;
   }
   prepareCellState();
+  // A path from a cell to itself would only step out and back: there is none to plan.
+  if (start == goal) return false;
   const bool goalUnknown = grown_->get(goal.x, goal.y) == 0.5;
   const double total = cellDistance(start.x, start.y, goal.x, goal.y);
   const double startValue = grown_->get(start.x, start.y);

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <list>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "PlanningMaps.h"
+#include "grid/Directions.h"
+#include "planning/GoalPlanner.h"
+
+namespace vintrel {
+namespace {
+
+using testing::freeMap;
+using testing::loadDataMap;
+using testing::mapFromRows;
+
+// The goal planner's search written literally: an open list kept ascending by f in a linked list,
+// searched linearly for a node of the same cell, a new node placed before the first node whose f
+// is greater or equal, and the first node taken. The fast planner must find the very same paths.
+bool literalSearch(const GridMap& grown, SearchNode start, SearchNode goal, int cellSize,
+                   std::vector<SearchNode>& path) {
+  struct Node {
+    int x, y;
+    double f, g;
+    int parent;  // index into all
+  };
+  std::vector<Node> all;
+  std::list<int> open;
+  std::set<std::pair<int, int>> closed;
+  const auto distance = [&](int x, int y) {
+    const double dx = x - goal.x, dy = y - goal.y;
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  const double total = distance(start.x, start.y);
+  if (start == goal) return false;
+  const bool goalUnknown = grown.get(goal.x, goal.y) == 0.5;
+  const double startValue = grown.get(start.x, start.y);
+  if (startValue > 0.5 || (startValue == 0.5 && !goalUnknown)) return false;
+  const auto insert = [&](int node) {
+    for (auto it = open.begin(); it != open.end(); ++it) {
+      const Node& existing = all[*it];
+      if (existing.x == all[node].x && existing.y == all[node].y) {
+        if (existing.f <= all[node].f) return;
+        open.erase(it);
+        break;
+      }
+    }
+    auto at = open.begin();
+    while (at != open.end() && all[*at].f < all[node].f) ++at;
+    open.insert(at, node);
+  };
+  all.push_back({start.x, start.y, goalPlannerCost(total, startValue, 0, total), 0, -1});
+  open.push_back(0);
+  static const int offsets[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  int goalNode = -1;
+  while (goalNode < 0) {
+    if (open.empty()) return false;
+    int current = open.front();
+    open.pop_front();
+    while (closed.count({all[current].x, all[current].y})) {
+      if (open.empty()) return false;
+      current = open.front();
+      open.pop_front();
+    }
+    closed.insert({all[current].x, all[current].y});
+    for (const auto& o : offsets) {
+      const int x = all[current].x + o[0], y = all[current].y + o[1];
+      const double g = all[current].g + cellSize;
+      if (x == goal.x && y == goal.y) {
+        all.push_back({x, y, 0, g, current});
+        goalNode = int(all.size()) - 1;
+        break;
+      }
+      const double v = grown.get(x, y);
+      if (!(v == 0.5 && goalUnknown) && v >= 0.5) continue;
+      const double f = goalPlannerCost(distance(x, y), v, g, total);
+      if (closed.count({x, y})) continue;
+      all.push_back({x, y, f, g, current});
+      insert(int(all.size()) - 1);
+    }
+    if (goalNode < 0 && open.empty()) return false;
+  }
+  path.clear();
+  for (int n = goalNode; n >= 0; n = all[n].parent) path.insert(path.begin(), {all[n].x, all[n].y});
+  return true;
+}
+
+std::vector<SearchNode> freeCells(const GridMap& grown, int west, int south, int east, int north) {
+  std::vector<SearchNode> cells;
+  for (int x = west; x <= east; ++x)
+    for (int y = south; y <= north; ++y)
+      if (grown.get(x, y) < 0.5) cells.push_back({x, y});
+  return cells;
+}
+
+// Random pairs over a map: the fast search and the literal one agree on every path found and on
+// every failure, and so do the corners after straightening.
+void expectSameAsLiteral(const GridMap& map, int keepOff, int west, int south, int east, int north,
+                         int pairs, unsigned seed) {
+  GoalPlanner planner(200);
+  planner.setKeepOff(keepOff);
+  ASSERT_TRUE(planner.setMap(&map, 100));
+  const GridMap& grown = *planner.grownMap();
+  const std::vector<SearchNode> cells = freeCells(grown, west, south, east, north);
+  ASSERT_GT(cells.size(), 10u);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> pick(0, cells.size() - 1);
+  int found = 0;
+  for (int i = 0; i < pairs; ++i) {
+    const SearchNode a = cells[pick(random)], b = cells[pick(random)];
+    std::vector<SearchNode> fast, literal;
+    const bool fastOk = planner.searchCells(a, b, fast);
+    const bool literalOk = literalSearch(grown, a, b, 100, literal);
+    ASSERT_EQ(fastOk, literalOk) << "pair " << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+    if (!fastOk) continue;
+    ++found;
+    ASSERT_EQ(fast, literal) << "pair " << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+    ASSERT_TRUE(planner.plan(a.x * 100, a.y * 100, b.x * 100, b.y * 100));
+    std::vector<SearchNode> corners = planner.smoothPath(literal);
+    ASSERT_EQ(int(corners.size()), planner.getCount());
+    for (int k = 0; k < planner.getCount(); ++k) {
+      EXPECT_EQ(planner.nodeAt(k)->x, corners[k].x * 100);
+      EXPECT_EQ(planner.nodeAt(k)->y, corners[k].y * 100);
+    }
+  }
+  EXPECT_GT(found, pairs / 3);
+}
+
+TEST(GoalPlannerOrder, MatchesLiteralOpenListOnRandomObstacleMaps) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 random(seed);
+    std::bernoulli_distribution wall(0.22);
+    auto map = freeMap(36, 30);
+    for (int x = 0; x < 36; ++x)
+      for (int y = 0; y < 30; ++y)
+        if (wall(random)) map->set(1.0, x, y);
+    // Small keep-off: 0 leaves the obstacles as they are.
+    expectSameAsLiteral(*map, 0, 0, 0, 35, 29, 40, seed);
+  }
+}
+
+TEST(GoalPlannerOrder, MatchesLiteralOpenListOnGrownRoomsWithLowValues) {
+  auto map = mapFromRows({
+      "..........................",
+      "..####.........lll........",
+      "..#..#.........lll...###..",
+      "..#..#..............#.....",
+      "......######........#.....",
+      "...........#.....?..#.....",
+      "...ll......#........#.....",
+      "...........#..............",
+      "..........................",
+  });
+  expectSameAsLiteral(*map, 0, 0, 0, 25, 8, 60, 7);
+}
+
+TEST(GoalPlannerOrder, MatchesLiteralOpenListOnRealMapCrops) {
+  auto maze = loadDataMap("movingai/maze512-1-0.map");
+  auto game = loadDataMap("movingai/brc202d.map");
+  ASSERT_TRUE(maze && game);
+  expectSameAsLiteral(*maze, 0, 100, 100, 150, 150, 25, 11);
+  expectSameAsLiteral(*game, 0, 200, 200, 260, 250, 25, 12);
+}
+
+TEST(GoalPlanner, StraightRunOnOpenFloorLeavesStartAndGoal) {
+  auto map = freeMap(40, 20);
+  GoalPlanner planner(200);
+  ASSERT_TRUE(planner.setMap(map.get(), 100));
+  ASSERT_TRUE(planner.plan(300, 500, 3100, 1200));
+  ASSERT_EQ(planner.getCount(), 2);
+  EXPECT_EQ(planner.nodeAt(0)->x, 300);
+  EXPECT_EQ(planner.nodeAt(0)->y, 500);
+  EXPECT_EQ(planner.nodeAt(1)->x, 3100);
+  EXPECT_EQ(planner.nodeAt(1)->y, 1200);
+  EXPECT_EQ(planner.nodeAt(2), nullptr);
+  EXPECT_EQ(planner.nodeAt(-1), nullptr);
+}
+
+TEST(GoalPlanner, RefusesGoalOrStartThatIsNotFree) {
+  auto map = mapFromRows({
+      "..........",
+      "....#.....",
+      "..........",
+      ".......?..",
+      "..........",
+  });
+  GoalPlanner planner(200);
+  planner.setKeepOff(0);
+  ASSERT_TRUE(planner.setMap(map.get(), 100));
+  EXPECT_FALSE(planner.plan(0, 0, 400, 300));  // goal on the obstacle
+  EXPECT_FALSE(planner.plan(0, 0, 700, 100));  // goal unknown
+  EXPECT_FALSE(planner.plan(400, 300, 0, 0));  // start on the obstacle
+  EXPECT_EQ(planner.getCount(), 0);
+  EXPECT_TRUE(planner.plan(0, 0, 900, 400));
+}
+
+TEST(GoalPlanner, StartAndGoalInOneCellFail) {
+  auto map = freeMap(6, 6);
+  GoalPlanner planner(200);
+  ASSERT_TRUE(planner.setMap(map.get(), 100));
+  EXPECT_FALSE(planner.plan(200, 200, 250, 230));
+  EXPECT_EQ(planner.getCount(), 0);
+}
+
+TEST(GoalPlanner, WalledOffGoalFails) {
+  auto map = mapFromRows({
+      "..........",
+      "......###.",
+      "......#.#.",
+      "......###.",
+      "..........",
+  });
+  GoalPlanner planner(200);
+  planner.setKeepOff(0);
+  ASSERT_TRUE(planner.setMap(map.get(), 100));
+  EXPECT_FALSE(planner.plan(0, 0, 700, 200));
+}
+
+TEST(GoalPlanner, NoMapNoPlan) {
+  GoalPlanner planner(200);
+  EXPECT_FALSE(planner.setMap(nullptr, 100));
+  EXPECT_FALSE(planner.plan(0, 0, 100, 100));
+}
+
+TEST(GoalPlanner, GrowsObstaclesButNotUnknownCells) {
+  auto map = freeMap(30, 10);
+  map->set(1.0, 5, 5);
+  map->set(0.5, 20, 5);
+  GoalPlanner planner(200);
+  planner.setKeepOff(200);  // grown by 220: cells up to three away along an axis
+  ASSERT_TRUE(planner.setMap(map.get(), 100));
+  const GridMap& grown = *planner.grownMap();
+  EXPECT_EQ(grown.get(8, 5), 1.0);
+  EXPECT_EQ(grown.get(9, 5), 0.0);
+  EXPECT_EQ(grown.get(21, 5), 0.0);
+  EXPECT_EQ(grown.get(20, 5), 0.5);
+}
+
+TEST(GoalPlanner, PathKeepsOffObstaclesOnARealMap) {
+  auto map = loadDataMap("ros/willow-2010-02-18-0.10.yaml");
+  ASSERT_TRUE(map);
+  GoalPlanner planner(200);
+  planner.setKeepOff(100);
+  ASSERT_TRUE(planner.setMap(map.get(), 100));
+  const GridMap& grown = *planner.grownMap();
+  const auto cells = freeCells(grown, map->extent(DIR_WEST), map->extent(DIR_SOUTH),
+                               map->extent(DIR_EAST), map->extent(DIR_NORTH));
+  std::mt19937 random(3);
+  std::uniform_int_distribution<std::size_t> pick(0, cells.size() - 1);
+  int planned = 0;
+  for (int i = 0; i < 12; ++i) {
+    const SearchNode a = cells[pick(random)], b = cells[pick(random)];
+    if (!planner.plan(a.x * 100, a.y * 100, b.x * 100, b.y * 100)) continue;
+    ++planned;
+    ASSERT_GE(planner.getCount(), 2);
+    EXPECT_EQ(*planner.nodeAt(0), (SearchNode{a.x * 100, a.y * 100}));
+    EXPECT_EQ(*planner.nodeAt(planner.getCount() - 1), (SearchNode{b.x * 100, b.y * 100}));
+    for (int k = 0; k + 1 < planner.getCount(); ++k) {
+      const SearchNode p{planner.nodeAt(k)->x / 100, planner.nodeAt(k)->y / 100};
+      const SearchNode q{planner.nodeAt(k + 1)->x / 100, planner.nodeAt(k + 1)->y / 100};
+      EXPECT_LT(planner.lineMax(p, q), 0.5) << "segment " << k << " crosses a grown obstacle";
+    }
+  }
+  EXPECT_GT(planned, 3);
+}
+
+TEST(GoalPlanner, LookaheadOneKeepsCornersOnTheSearchedCells) {
+  auto map = mapFromRows({
+      "....................",
+      "....................",
+      "......#######.......",
+      "............#.......",
+      "............#.......",
+      "....................",
+  });
+  GoalPlanner planner(1);
+  planner.setKeepOff(0);
+  ASSERT_TRUE(planner.setMap(map.get(), 100));
+  std::vector<SearchNode> searched;
+  ASSERT_TRUE(planner.searchCells({0, 0}, {19, 5}, searched));
+  ASSERT_TRUE(planner.plan(0, 0, 1900, 500));
+  ASSERT_GE(planner.getCount(), 2);
+  // Without scans no straight cells are put in: every corner is a searched cell, in path order.
+  std::size_t at = 0;
+  for (int k = 0; k < planner.getCount(); ++k) {
+    const SearchNode corner{planner.nodeAt(k)->x / 100, planner.nodeAt(k)->y / 100};
+    while (at < searched.size() && !(searched[at] == corner)) ++at;
+    ASSERT_LT(at, searched.size()) << "corner " << k << " is not on the searched path";
+  }
+  EXPECT_EQ(*planner.nodeAt(planner.getCount() - 1), (SearchNode{1900, 500}));
+}
+
+TEST(GoalPlanner, ThousandAndFirstSearchClearsVisitedAndCountsFromOne) {
+  auto map = freeMap(8, 8);
+  GoalPlanner planner(200);
+  ASSERT_TRUE(planner.setMap(map.get(), 100));
+  // The far corner is closed by searches towards (7, 7) only when it is expanded; make search
+  // 1000 expand cell (0, 0) (the start) and then check it is forgotten by search 1001.
+  for (int i = 0; i < 999; ++i) ASSERT_TRUE(planner.plan(700, 700, 600, 600));
+  ASSERT_TRUE(planner.plan(0, 0, 100, 100));
+  EXPECT_EQ(planner.searchNumber(), 1000);
+  EXPECT_EQ(planner.visited().get(0, 0), 1000.0);
+  ASSERT_TRUE(planner.plan(700, 700, 600, 600));
+  EXPECT_EQ(planner.searchNumber(), 1);
+  EXPECT_EQ(planner.visited().get(0, 0), 0.0);
+  EXPECT_EQ(planner.visited().get(7, 7), 1.0);
+}
+
+TEST(GoalPlanner, LineCellsRunFromFirstToSecondCell) {
+  const auto forward = GoalPlanner::lineCells({0, 0}, {3, 1});
+  const auto backward = GoalPlanner::lineCells({3, 1}, {0, 0});
+  ASSERT_EQ(forward.size(), 4u);
+  ASSERT_EQ(backward.size(), 4u);
+  EXPECT_EQ(forward.front(), (SearchNode{0, 0}));
+  EXPECT_EQ(forward.back(), (SearchNode{3, 1}));
+  EXPECT_EQ(backward.front(), (SearchNode{3, 1}));
+  EXPECT_EQ(backward.back(), (SearchNode{0, 0}));
+}
+
+}  // namespace
+}  // namespace vintrel
