@@ -15,18 +15,31 @@ bool VoronoiGraph::calculate(const FloatGrid* map, double threshold, double clea
                              double freeThreshold, double scanThreshold,
                              const VoronoiRunControl& control) {
   cancelled_ = false;
+  const std::unique_ptr<VoronoiTracer> prepared =
+      prepare(map, threshold, clearance, freeThreshold, scanThreshold);
+  if (!prepared) return false;
+  return run(*prepared, control);
+}
+
+std::unique_ptr<VoronoiTracer> VoronoiGraph::prepare(const FloatGrid* map, double threshold,
+                                                     double clearance, double freeThreshold,
+                                                     double scanThreshold) {
   if (freeThreshold == -1.0) freeThreshold = threshold;
   if (scanThreshold == -1.0 || scanThreshold > threshold) scanThreshold = threshold;
-  if (!map || !(threshold > 0.0 && threshold <= 1.0) || !(clearance >= 0.0)) return false;
+  if (!map || !(threshold > 0.0 && threshold <= 1.0) || !(clearance >= 0.0)) return nullptr;
   if (clearance < 1.0) clearance = 0.5;
+  return std::make_unique<VoronoiTracer>(
+      *map, VoronoiTracer::Settings{threshold, clearance, freeThreshold, scanThreshold});
+}
+
+bool VoronoiGraph::run(VoronoiTracer& prepared, const VoronoiRunControl& control) {
+  cancelled_ = false;
   setDefaultValue(0.0);
   clear();
   // The nearest-obstacle scan needs a positive threshold; the graph stays empty otherwise.
-  if (!(scanThreshold > 0.0)) return false;
-
-  VoronoiTracer tracer(*map, {threshold, clearance, freeThreshold, scanThreshold});
-  const bool traced = tracer.trace(*this, control);
-  if (tracer.cancelled()) {
+  if (!(prepared.settings().scanThreshold > 0.0)) return false;
+  const bool traced = prepared.trace(*this, control);
+  if (prepared.cancelled()) {
     cancelled_ = true;
     clear();
   }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include "grid/Grid3D.h"
 #include "voronoi/VoronoiRunControl.h"
 
 namespace vintrel {
+
+class VoronoiTracer;
 
 // The raster Voronoi graph of a map's free space: after a calculation every cell on an edge
 // midway between obstacles holds 0.5 and every other cell the default 0.0. Saved and loaded as a
@@ -23,7 +27,15 @@ class VoronoiGraph : public FloatGrid {
   bool calculate(const FloatGrid* map, double threshold, double clearance, double freeThreshold,
                  double scanThreshold, const VoronoiRunControl& control = {});
 
-  // True when the last calculate stopped on its cancel flag.
+  // The same calculation in two steps, for a caller that runs the long part on another thread:
+  // prepare checks the settings and copies what it needs of the map on the calling thread (empty
+  // for settings that calculate refuses); run clears this graph and traces it from that copy.
+  static std::unique_ptr<VoronoiTracer> prepare(const FloatGrid* map, double threshold,
+                                                double clearance, double freeThreshold,
+                                                double scanThreshold);
+  bool run(VoronoiTracer& prepared, const VoronoiRunControl& control = {});
+
+  // True when the last calculation stopped on its cancel flag.
   bool wasCancelled() const { return cancelled_; }
 
  private:

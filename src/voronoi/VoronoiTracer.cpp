@@ -386,28 +386,33 @@ class VoronoiTracer::Merger {
 };
 
 VoronoiTracer::VoronoiTracer(const FloatGrid& map, const Settings& settings)
-    : map_(map), settings_(settings) {}
+    : settings_(settings), mapDefault_(map.defaultValue()) {
+  boundWest_ = map.bound(DIR_WEST);
+  boundEast_ = map.bound(DIR_EAST);
+  boundSouth_ = map.bound(DIR_SOUTH);
+  boundNorth_ = map.bound(DIR_NORTH);
+  mapCopied_ = copyMap(map);
+}
 
 VoronoiTracer::~VoronoiTracer() = default;
 
-bool VoronoiTracer::copyMap() {
-  west_ = map_.extent(DIR_WEST);
-  east_ = map_.extent(DIR_EAST);
-  south_ = map_.extent(DIR_SOUTH);
-  north_ = map_.extent(DIR_NORTH);
+bool VoronoiTracer::copyMap(const FloatGrid& map) {
+  west_ = map.extent(DIR_WEST);
+  east_ = map.extent(DIR_EAST);
+  south_ = map.extent(DIR_SOUTH);
+  north_ = map.extent(DIR_NORTH);
   const std::int64_t w = std::int64_t{east_} - west_ + 1;
   const std::int64_t h = std::int64_t{north_} - south_ + 1;
   if (w < 1 || h < 1 || (w + 2) * (h + 2) > kMaxCells) return false;
   width_ = static_cast<int>(w);
   height_ = static_cast<int>(h);
-  const double fallback = map_.defaultValue();
-  padded_.assign(static_cast<std::size_t>((w + 2) * (h + 2)), fallback);
+  padded_.assign(static_cast<std::size_t>((w + 2) * (h + 2)), mapDefault_);
   for (std::int64_t y = std::int64_t{south_} - 1; y <= std::int64_t{north_} + 1; ++y) {
     if (y < INT32_MIN || y > INT32_MAX) continue;
     for (std::int64_t x = std::int64_t{west_} - 1; x <= std::int64_t{east_} + 1; ++x) {
       if (x < INT32_MIN || x > INT32_MAX) continue;
       padded_[static_cast<std::size_t>((y - south_ + 1) * (w + 2) + (x - west_ + 1))] =
-          map_.get(static_cast<int>(x), static_cast<int>(y));
+          map.get(static_cast<int>(x), static_cast<int>(y));
     }
   }
   blocks_.assign(static_cast<std::size_t>(w * h), 0);
@@ -420,7 +425,7 @@ bool VoronoiTracer::copyMap() {
 double VoronoiTracer::valueAt(int x, int y) const {
   const std::int64_t px = std::int64_t{x} - west_ + 1;
   const std::int64_t py = std::int64_t{y} - south_ + 1;
-  if (px < 0 || py < 0 || px >= width_ + 2 || py >= height_ + 2) return map_.defaultValue();
+  if (px < 0 || py < 0 || px >= width_ + 2 || py >= height_ + 2) return mapDefault_;
   return padded_[static_cast<std::size_t>(py * (width_ + 2) + px)];
 }
 
@@ -480,15 +485,15 @@ void VoronoiTracer::buildNearestObstacles() {
 
 void VoronoiTracer::computeDiagonal() {
   // The squares are formed in 64-bit integers: the same value wherever 32 bits would not overflow.
-  const std::int64_t bw = std::int64_t{map_.bound(DIR_EAST)} - map_.bound(DIR_WEST);
-  const std::int64_t bh = std::int64_t{map_.bound(DIR_NORTH)} - map_.bound(DIR_SOUTH);
+  const std::int64_t bw = std::int64_t{boundEast_} - boundWest_;
+  const std::int64_t bh = std::int64_t{boundNorth_} - boundSouth_;
   diagonal_ = std::sqrt(static_cast<double>(bw * bw + bh * bh));
   minGap_ = 2.0 * settings_.clearance + std::sqrt(2.0);
 }
 
 bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
   cancelled_ = false;
-  if (!copyMap()) return false;
+  if (!mapCopied_) return false;
   findSites();
   buildNearestObstacles();
   computeDiagonal();

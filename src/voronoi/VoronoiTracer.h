@@ -25,16 +25,22 @@ class VoronoiTracer {
   // Extents larger than this many cells are refused rather than copied.
   static constexpr std::int64_t kMaxCells = 50'000'000;
 
+  // Copies what the calculation needs of the map (its extent's cells, default and allocated
+  // bounds) at once, so that trace may run on another thread while the map stays in use.
   VoronoiTracer(const FloatGrid& map, const Settings& settings);
   ~VoronoiTracer();
   VoronoiTracer(const VoronoiTracer&) = delete;
   VoronoiTracer& operator=(const VoronoiTracer&) = delete;
 
   // Draws the graph's edges (value 0.5) into graph, which the caller has cleared. False when the
-  // map is too large to copy or when the cancel flag stopped the work.
+  // map was too large to copy or when the cancel flag stopped the work.
   bool trace(FloatGrid& graph, const VoronoiRunControl& control);
 
+  // False when the map's extent was too large to copy.
+  bool mapCopied() const { return mapCopied_; }
+
   bool cancelled() const { return cancelled_; }
+  const Settings& settings() const { return settings_; }
 
  private:
   struct Site {
@@ -54,7 +60,7 @@ class VoronoiTracer {
   class Worker;
   class Merger;
 
-  bool copyMap();
+  bool copyMap(const FloatGrid& map);
   void findSites();
   void buildNearestObstacles();
   void computeDiagonal();
@@ -74,8 +80,10 @@ class VoronoiTracer {
   double valueAt(int x, int y) const;
   bool blocksAt(int x, int y) const;
 
-  const FloatGrid& map_;
   Settings settings_;
+  double mapDefault_ = 0.5;
+  int boundWest_ = 0, boundEast_ = 0, boundSouth_ = 0, boundNorth_ = 0;
+  bool mapCopied_ = false;
   int west_ = 0, east_ = 0, south_ = 0, north_ = 0;
   int width_ = 0, height_ = 0;
   // Map values over the extent with a border of one cell on every side (what the map reads there).

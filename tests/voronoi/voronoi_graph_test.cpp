@@ -278,12 +278,17 @@ TEST(VoronoiGraph, MatchesTheOracleOnRandomMaps) {
 TEST(VoronoiGraph, MatchesTheOracleOnCropsOfWillow) {
   GridMap willow = blankMap();
   ASSERT_TRUE(testing::loadSharedMap("ros/willow-2010-02-18-0.10.yaml", willow));
-  const int cropsAt[][2] = {{150, 250}, {300, 330}, {420, 160}};
+  // Corners of 36 x 36 windows that hold walls, free space and unknown cells.
+  // The third number is the clearance.
+  const int cropsAt[][3] = {{396, 192, 1}, {288, 228, 1}, {144, 204, 0}, {252, 120, 0}};
   for (const auto& at : cropsAt) {
     SCOPED_TRACE("crop at " + std::to_string(at[0]) + "," + std::to_string(at[1]));
     const GridMap crop = cropOf(willow, willow.extent(DIR_WEST) + at[0],
                                 willow.extent(DIR_SOUTH) + at[1], 36, 36);
-    expectSameAsOracle(crop, 1.0);
+    expectSameAsOracle(crop, at[2]);
+    VoronoiGraph graph;
+    ASSERT_TRUE(graph.calculate(&crop, 0.5, at[2], -1.0, -1.0));
+    EXPECT_FALSE(edgeCells(graph).empty()) << "a crop without edges proves nothing";
   }
 }
 
@@ -295,6 +300,9 @@ TEST(VoronoiGraph, MatchesTheOracleOnCropsOfTheBenchmarkMaps) {
     ASSERT_TRUE(testing::loadSharedMap(name, whole));
     const GridMap crop = cropOf(whole, 200, 200, 30, 30);
     expectSameAsOracle(crop, 0.0);
+    VoronoiGraph graph;
+    ASSERT_TRUE(graph.calculate(&crop, 0.5, 0.0, -1.0, -1.0));
+    EXPECT_FALSE(edgeCells(graph).empty()) << "a crop without edges proves nothing";
   }
 }
 
