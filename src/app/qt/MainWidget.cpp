@@ -1,0 +1,107 @@
+#include "app/qt/MainWidget.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "app/Canvas.h"
+#include "app/MouseEvent.h"
+#include "app/WindowHandler.h"
+
+namespace vintrel {
+
+namespace {
+
+// A move counts as dragging while any mouse button or the Shift or Control key is held.
+bool buttonOrKeyHeld(const QMouseEvent* event) {
+  return event->buttons() != Qt::NoButton || (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+}
+
+// The first local file among the dropped URLs, or an empty string.
+QString droppedFile(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls()) return {};
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) return url.toLocalFile();
+  }
+  return {};
+}
+
+}  // namespace
+
+MainWidget::MainWidget(Canvas& canvas) : canvas_(canvas) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setAcceptDrops(true);
+}
+
+// The canvas is the persistent picture of the client area; painting only shows it.
+void MainWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  if (canvas_.width() == 0 || canvas_.height() == 0) return;
+  const QImage image(reinterpret_cast<const uchar*>(canvas_.data()), canvas_.width(), canvas_.height(),
+                     canvas_.width() * 4, QImage::Format_RGB32);
+  const QRect area = event->rect();
+  painter.drawImage(area, image, area);
+}
+
+void MainWidget::resizeEvent(QResizeEvent*) {
+  canvas_.resize(width(), height());
+  if (resizeHook_) resizeHook_(width(), height());
+  if (handler_) handler_->onSize();
+}
+
+void MainWidget::moveEvent(QMoveEvent*) {
+  if (handler_) handler_->onMove();
+}
+
+void MainWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || handler_ == nullptr) return;
+  const QPoint p = event->position().toPoint();
+  handler_->onMouse({MouseEvent::Kind::LeftDown, p.x(), p.y(), true});
+}
+
+void MainWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || handler_ == nullptr) return;
+  const QPoint p = event->position().toPoint();
+  handler_->onMouse({MouseEvent::Kind::LeftUp, p.x(), p.y(), buttonOrKeyHeld(event)});
+}
+
+void MainWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (moveFilter_) moveFilter_();
+  if (handler_ == nullptr) return;
+  const QPoint p = event->position().toPoint();
+  handler_->onMouse({MouseEvent::Kind::Move, p.x(), p.y(), buttonOrKeyHeld(event)});
+}
+
+void MainWidget::wheelEvent(QWheelEvent* event) {
+  if (handler_ == nullptr) return;
+  const QPoint p = event->position().toPoint();
+  handler_->onWheel(event->angleDelta().y(), p.x(), p.y());
+  event->accept();
+}
+
+// The window procedure decides: it asks about unsaved changes and destroys the window itself.
+void MainWidget::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (handler_) handler_->onCloseRequest();
+}
+
+void MainWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWidget::dropEvent(QDropEvent* event) {
+  const QString path = droppedFile(event->mimeData());
+  if (path.isEmpty() || handler_ == nullptr) return;
+  event->acceptProposedAction();
+  handler_->onDropFile(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace vintrel

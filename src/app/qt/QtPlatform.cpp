@@ -1,0 +1,232 @@
+#include "app/qt/QtPlatform.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include <algorithm>
+
+#include "app/DialogTemplate.h"
+#include "app/WindowHandler.h"
+#include "app/qt/MainWidget.h"
+#include "app/qt/TemplateDialog.h"
+
+namespace vintrel {
+
+namespace {
+
+constexpr int kWindowWidth = 1024;
+constexpr int kWindowHeight = 768;
+// Past this many rectangles the pending region becomes their bounding box.
+constexpr size_t kMaxRegionRects = 32;
+
+QString toQt(const std::string& text) { return QString::fromStdString(text); }
+
+QRect toQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+// "Map Files" with "*.map" becomes "Map Files (*.map)".
+QStringList nameFilters(const FileDialogSpec& spec) {
+  QStringList filters;
+  for (const FileFilter& f : spec.filters) filters << toQt(f.name) + QStringLiteral(" (") + toQt(f.pattern) + QStringLiteral(")");
+  return filters;
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform() : widget_(std::make_unique<MainWidget>(canvas_)) {
+  widget_->setWindowTitle(QStringLiteral("Vintrel by Quellmoor: Version 1.6 Beta"));
+  // Caption, system menu, sizing border and maximize box; there is no minimize box.
+  widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  widget_->resize(kWindowWidth, kWindowHeight);
+  canvas_.resize(kWindowWidth, kWindowHeight);
+  clientWidth_ = kWindowWidth;
+  clientHeight_ = kWindowHeight;
+  widget_->setMoveFilter([this] { keepCursorInside(); });
+  widget_->setResizeHook([this](int width, int height) {
+    clientWidth_ = width;
+    clientHeight_ = height;
+  });
+}
+
+QtPlatform::~QtPlatform() {
+  widget_->setHandler(nullptr);
+  widget_->setMoveFilter({});
+  widget_->setResizeHook({});
+}
+
+QWidget* QtPlatform::widget() const { return widget_.get(); }
+
+void QtPlatform::setHandler(WindowHandler* handler) {
+  handler_ = handler;
+  widget_->setHandler(handler);
+}
+
+int QtPlatform::createButton(const std::string& caption, int id, bool visible) {
+  auto* button = new QPushButton(toQt(caption), widget_.get());
+  button->setDefault(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setVisible(visible);
+  connect(button, &QPushButton::clicked, this, [this, id] {
+    if (handler_ && !destroyed_) handler_->onCommand(id);
+  });
+  buttons_.push_back(button);
+  return int(buttons_.size()) - 1;
+}
+
+void QtPlatform::showButton(int button, bool visible) {
+  if (button >= 0 && size_t(button) < buttons_.size()) buttons_[size_t(button)]->setVisible(visible);
+}
+
+void QtPlatform::moveButton(int button, int x, int y, int width, int height) {
+  if (button >= 0 && size_t(button) < buttons_.size()) buttons_[size_t(button)]->setGeometry(x, y, width, height);
+}
+
+void QtPlatform::setButtonCaption(int button, const std::string& caption) {
+  if (button >= 0 && size_t(button) < buttons_.size()) buttons_[size_t(button)]->setText(toQt(caption));
+}
+
+void QtPlatform::showWindow() { widget_->show(); }
+
+// Kept in atomics so that repaint requests from worker threads can clip against it.
+Rect QtPlatform::clientRect() const { return {0, 0, clientWidth_.load(), clientHeight_.load()}; }
+
+Rect QtPlatform::windowRect() const {
+  const QRect frame = widget_->frameGeometry();
+  return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+}
+
+void QtPlatform::invalidate(const Rect& rect, bool erase) {
+  {
+    std::lock_guard lock(regionMutex_);
+    const Rect clipped = intersect(rect, Rect{0, 0, clientWidth_.load(), clientHeight_.load()});
+    pendingErase_ = pendingErase_ || erase;
+    if (!clipped.isEmpty()) {
+      pendingRegion_.push_back(clipped);
+      if (pendingRegion_.size() > kMaxRegionRects) {
+        Rect box;
+        for (const Rect& r : pendingRegion_) box = unite(box, r);
+        pendingRegion_ = {box};
+      }
+    }
+  }
+  queuePaint();
+}
+
+void QtPlatform::invalidateAll(bool erase) { invalidate({0, 0, clientWidth_.load(), clientHeight_.load()}, erase); }
+
+// One queued paint at a time: later requests join the pending region, as a message queue merges them.
+void QtPlatform::queuePaint() {
+  if (paintQueued_.exchange(true)) return;
+  QMetaObject::invokeMethod(this, "deliverPaint", Qt::QueuedConnection);
+}
+
+void QtPlatform::deliverPaint() {
+  paintQueued_ = false;
+  std::vector<Rect> region;
+  bool erase = false;
+  {
+    std::lock_guard lock(regionMutex_);
+    region.swap(pendingRegion_);
+    erase = pendingErase_;
+    pendingErase_ = false;
+  }
+  if (region.empty() || destroyed_) return;
+  canvas_.resetDrawingState();
+  canvas_.setClipRegion(region);
+  if (erase) {
+    for (const Rect& r : region) canvas_.fillRect(r, kWhite);
+  }
+  if (handler_) handler_->onPaint(canvas_);
+  canvas_.clearClip();
+  canvas_.resetDrawingState();
+  for (const Rect& r : region) widget_->update(toQRect(r));
+}
+
+void QtPlatform::confineCursor(const Rect& screenRect) { cursorRect_ = screenRect; }
+
+void QtPlatform::freeCursor() { cursorRect_.reset(); }
+
+// Qt cannot clip the cursor, so a confined cursor is put back inside whenever it moves out.
+void QtPlatform::keepCursorInside() {
+  if (!cursorRect_ || cursorRect_->isEmpty()) return;
+  const QPoint at = QCursor::pos();
+  const int x = std::clamp(at.x(), cursorRect_->left, cursorRect_->right - 1);
+  const int y = std::clamp(at.y(), cursorRect_->top, cursorRect_->bottom - 1);
+  if (x != at.x() || y != at.y()) QCursor::setPos(x, y);
+}
+
+bool QtPlatform::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons) {
+  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : widget_.get();
+  const bool yesNo = buttons == MessageButtons::YesNo;
+  QMessageBox box(QMessageBox::NoIcon, toQt(caption), toQt(text),
+                  yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+  return box.exec() == QMessageBox::Yes && yesNo;
+}
+
+bool QtPlatform::fileDialog(bool save, const FileDialogSpec& spec, std::string& fileName) {
+  QFileDialog dialog(widget_.get());
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const QStringList filters = nameFilters(spec);
+  dialog.setNameFilters(filters);
+  if (spec.selectedFilter >= 1 && spec.selectedFilter <= filters.size()) {
+    dialog.selectNameFilter(filters[spec.selectedFilter - 1]);
+  }
+  if (!spec.defaultExtension.empty()) dialog.setDefaultSuffix(toQt(spec.defaultExtension));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.askBeforeOverwrite);
+  if (!fileName.empty()) dialog.selectFile(QFile::decodeName(fileName.c_str()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  fileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  return true;
+}
+
+bool QtPlatform::openFileDialog(const FileDialogSpec& spec, std::string& fileName) {
+  return fileDialog(false, spec, fileName);
+}
+
+bool QtPlatform::saveFileDialog(const FileDialogSpec& spec, std::string& fileName) {
+  return fileDialog(true, spec, fileName);
+}
+
+int QtPlatform::runDialog(const std::string& templateName, DialogHandler& handler) {
+  const DialogTemplate* dialogTemplate = findDialogTemplate(templateName);
+  if (dialogTemplate == nullptr) return -1;
+  TemplateDialog dialog(*dialogTemplate, handler, widget_.get());
+  return dialog.run();
+}
+
+Canvas& QtPlatform::beginOutsidePaint() {
+  canvas_.resetDrawingState();
+  canvas_.clearClip();
+  return canvas_;
+}
+
+void QtPlatform::endOutsidePaint() {
+  canvas_.resetDrawingState();
+  widget_->update();
+}
+
+FontMetrics QtPlatform::fixedFontMetrics() const {
+  const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  return {std::max(metrics.averageCharWidth(), 1), std::max(metrics.height(), 1), std::max(metrics.leading(), 0)};
+}
+
+void QtPlatform::destroyWindow() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (handler_) handler_->onDestroy();
+  widget_->hide();
+}
+
+void QtPlatform::postQuit(int code) {
+  QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+}  // namespace vintrel
