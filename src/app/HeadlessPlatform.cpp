@@ -151,6 +151,7 @@ void HeadlessPlatform::clearLogs() {
   messages_.clear();
   fileDialogs_.clear();
   dialogs_.clear();
+  progressDialogs_.clear();
 }
 
 void HeadlessPlatform::confineCursor(const Rect& screenRect) { cursorRect_ = screenRect; }
@@ -194,6 +195,18 @@ bool HeadlessPlatform::openFileDialog(const FileDialogSpec& spec, std::string& f
 
 bool HeadlessPlatform::saveFileDialog(const FileDialogSpec& spec, std::string& fileName) {
   return fileDialog(true, spec, fileName);
+}
+
+bool HeadlessPlatform::runProgressDialog(const std::string& caption, ProgressWatcher& watcher) {
+  bool cancel = false;
+  if (!progressAnswers_.empty()) {
+    cancel = progressAnswers_.front();
+    progressAnswers_.pop_front();
+  }
+  if (cancel) watcher.cancel();
+  watcher.waitUntilFinished();
+  progressDialogs_.push_back({caption, watcher.progressText(), cancel});
+  return !cancel;
 }
 
 int HeadlessPlatform::runDialog(const std::string& templateName, DialogHandler& handler) {

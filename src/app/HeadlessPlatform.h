@@ -53,6 +53,11 @@ class HeadlessPlatform : public Platform {
     std::map<int, std::string> fieldsAtOpen;
     int result = 0;
   };
+  struct ProgressDialogRecord {
+    std::string caption;
+    std::string textAtClose;  // the watcher's line once the work has ended
+    bool cancelled = false;
+  };
   struct InvalidateRecord {
     Rect rect;
     bool whole = false;
@@ -81,6 +86,7 @@ class HeadlessPlatform : public Platform {
   Canvas& beginOutsidePaint() override;
   void endOutsidePaint() override;
   FontMetrics fixedFontMetrics() const override { return font_; }
+  bool runProgressDialog(const std::string& caption, ProgressWatcher& watcher) override;
   void destroyWindow() override;
   void postQuit(int code) override;
 
@@ -103,6 +109,8 @@ class HeadlessPlatform : public Platform {
   void answerMessageBox(bool yes) { messageAnswers_.push_back(yes); }
   void answerFileDialog(std::optional<std::string> name) { fileAnswers_.push_back(std::move(name)); }
   void answerDialog(DialogScript script) { dialogAnswers_.push_back(std::move(script)); }
+  // Whether the next progress box is cancelled at once (without an answer it runs to its end).
+  void answerProgressDialog(bool cancel) { progressAnswers_.push_back(cancel); }
 
   // --- What happened ---
   Canvas& canvas() { return canvas_; }
@@ -113,6 +121,7 @@ class HeadlessPlatform : public Platform {
   const std::vector<MessageRecord>& messages() const { return messages_; }
   const std::vector<FileDialogRecord>& fileDialogs() const { return fileDialogs_; }
   const std::vector<DialogRecord>& dialogs() const { return dialogs_; }
+  const std::vector<ProgressDialogRecord>& progressDialogs() const { return progressDialogs_; }
   std::vector<InvalidateRecord> invalidations() const;
   void clearLogs();
   bool hasPendingPaint() const;
@@ -146,6 +155,8 @@ class HeadlessPlatform : public Platform {
   std::vector<MessageRecord> messages_;
   std::vector<FileDialogRecord> fileDialogs_;
   std::vector<DialogRecord> dialogs_;
+  std::deque<bool> progressAnswers_;
+  std::vector<ProgressDialogRecord> progressDialogs_;
   std::vector<std::string> openDialogs_;
   std::optional<Rect> cursorRect_;
   bool destroyed_ = false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgressWatcher.h"
 #include "app/Rect.h"
 
 namespace vintrel {
@@ -86,6 +87,14 @@ class Platform {
   virtual void endOutsidePaint() = 0;
 
   virtual FontMetrics fixedFontMetrics() const = 0;
+
+  // A modal box with the watcher's progress and a Cancel button, shown until the watched work
+  // finishes; false when the user cancelled. Without a screen it simply waits.
+  virtual bool runProgressDialog(const std::string& caption, ProgressWatcher& watcher) {
+    (void)caption;
+    watcher.waitUntilFinished();
+    return true;
+  }
 
   // Destroys the main window: the handler's onDestroy runs before this returns.
   virtual void destroyWindow() = 0;
