@@ -25,10 +25,6 @@ bool endsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool isRosMapName(const std::string& path) {
-  return endsWith(path, ".yaml") || endsWith(path, ".pgm") || endsWith(path, ".png");
-}
-
 bool readInput(const ConvertArgs& args, GridMap& map) {
   if (args.from == "movingai") {
     std::string error;
@@ -38,17 +34,7 @@ bool readInput(const ConvertArgs& args, GridMap& map) {
     }
     return true;
   }
-  if (isRosMapName(args.in)) {
-    std::string error;
-    std::string warning;
-    if (!readRosMap(args.in, map, error, warning)) {
-      reportError(error);
-      return false;
-    }
-    if (!warning.empty()) reportError(warning);
-    return true;
-  }
-  return loadInputMap(args.in, map);
+  return loadInputMap(args.in, map);  // .yaml, .pgm and .png are ROS maps there
 }
 
 // The outputs made by this command itself rather than by Save Map.

@@ -6,6 +6,7 @@
 
 #include "grid/AtomicFile.h"
 #include "grid/NumberText.h"
+#include "interop/RosMap.h"
 
 namespace vintrel {
 
@@ -81,6 +82,8 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error) {
 bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
                  std::string& warning) {
   warning.clear();
+  if (endsWith(path, ".yaml") || endsWith(path, ".pgm") || endsWith(path, ".png"))
+    return readRosMap(path, map, error, warning);
   if (isCompactMapName(path)) {
     if (!map.loadCompact(path)) {
       error = "cannot read the map file " + path;

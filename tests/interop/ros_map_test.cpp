@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "InteropFixtures.h"
+#include "grid/MapFiles.h"
 #include "interop/ImageFiles.h"
 #include "interop/RosMap.h"
 
@@ -234,6 +235,25 @@ TEST(RosMapRead, ImageIsFoundBesideTheYamlOrByAnAbsolutePath) {
     std::string warning;
     ASSERT_TRUE(readRosMap(folder.file(name), map, error, warning)) << name << ": " << error;
     EXPECT_EQ(map.get(0, 0), 1.0);
+  }
+}
+
+TEST(RosMapRead, LoadMapFileTakesRosMapsByTheirExtension) {
+  TempFolder folder;
+  writeText(folder.file("map.pgm"), testing::pgmBytes(cornerImage()));
+  writeText(folder.file("map.yaml"), describe("", "[0.0, 0.0, 0.0]", "0.2"));
+  std::string png;
+  std::string error;
+  ASSERT_TRUE(encodeImage(3, 2, "I", {0, 254, 205, 254, 0, 0}, "PNG", png, error)) << error;
+  writeText(folder.file("map.png"), png);
+  for (const char* name : {"map.yaml", "map.pgm", "map.png"}) {
+    GridMap map;
+    std::string warning;
+    ASSERT_TRUE(loadMapFile(folder.file(name), map, error, warning)) << name << ": " << error;
+    EXPECT_EQ(warning.empty(), std::string(name) != "map.yaml") << name;
+    EXPECT_EQ(map.get(0, 1), 1.0) << name;
+    EXPECT_EQ(map.get(2, 1), 0.5) << name;
+    EXPECT_EQ(map.get(0, 0), 0.0) << name;
   }
 }
 
