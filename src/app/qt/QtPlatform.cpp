@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 
@@ -225,8 +226,15 @@ void QtPlatform::destroyWindow() {
   widget_->hide();
 }
 
+// The message loop ends once the current message is handled; with no loop running there is
+// nothing to end (and a later loop must not be stopped by it).
 void QtPlatform::postQuit(int code) {
-  QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp,
+      [code] {
+        if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace vintrel

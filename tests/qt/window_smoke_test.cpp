@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <thread>
+
+#include "app/AppState.h"
+#include "app/Canvas.h"
+#include "app/Dialogs.h"
+#include "app/MainWindow.h"
+#include "app/MouseEvent.h"
+#include "app/WindowHandler.h"
+#include "app/qt/QtPlatform.h"
+
+namespace vintrel {
+namespace {
+
+// Acts on the next modal window (message box or dialog) as soon as it is open.
+void whenModalOpens(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(modal);
+  });
+  timer->start();
+}
+
+QPushButton* buttonWithText(QWidget* parent, const QString& text) {
+  for (auto* button : parent->findChildren<QPushButton*>()) {
+    if (button->text() == text && button->isVisible()) return button;
+  }
+  return nullptr;
+}
+
+void clickButton(QWidget* parent, const QString& text) {
+  QPushButton* button = buttonWithText(parent, text);
+  ASSERT_NE(button, nullptr) << text.toStdString();
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+class QtWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state.platform = &platform;
+    window.create();
+    platform.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(platform.widget()));
+  }
+
+  QtPlatform platform;
+  AppState state;
+  MainWindow window{withPlatform()};
+
+ private:
+  AppState& withPlatform() {
+    state.platform = &platform;
+    return state;
+  }
+};
+
+TEST_F(QtWindowTest, OpensWithTitleSizeAndMapPanel) {
+  QWidget* main = platform.widget();
+  EXPECT_EQ(main->windowTitle(), QStringLiteral("Vintrel by Quellmoor: Version 1.6 Beta"));
+  EXPECT_EQ(main->size(), QSize(1024, 768));
+  EXPECT_FALSE(main->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(main->findChildren<QPushButton*>().size(), 21 + 19 + 11);
+  QPushButton* newMap = buttonWithText(main, QStringLiteral("New Map"));
+  ASSERT_NE(newMap, nullptr);
+  // The Map panel stands at the right edge, the map area ends left of it.
+  EXPECT_EQ(newMap->geometry().right() + 1, 1024 - 2);
+  EXPECT_LT(state.mapRect.right, newMap->geometry().left());
+  EXPECT_EQ(buttonWithText(main, QStringLiteral("Load Path")), nullptr);
+}
+
+TEST_F(QtWindowTest, ButtonPressReachesTheDispatch) {
+  clickButton(platform.widget(), QStringLiteral("To Path Mode"));
+  EXPECT_EQ(state.mode, MODE_PATH);
+  EXPECT_NE(buttonWithText(platform.widget(), QStringLiteral("Load Path")), nullptr);
+  clickButton(platform.widget(), QStringLiteral("To Map Mode"));
+  EXPECT_EQ(state.mode, MODE_MAP);
+}
+
+TEST_F(QtWindowTest, ExitQuestionCanBeAnswered) {
+  state.mapChanged = true;
+  QString asked;
+  whenModalOpens([&asked](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    asked = box->windowTitle() + "|" + box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  clickButton(platform.widget(), QStringLiteral("Exit"));
+  EXPECT_EQ(asked, QStringLiteral("Exit Without Saving?|Are you sure?"));
+  EXPECT_TRUE(platform.widget()->isVisible());
+
+  whenModalOpens([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });
+  platform.widget()->close();  // the close box asks the same question
+  EXPECT_FALSE(platform.widget()->isVisible());
+  EXPECT_FALSE(state.map);
+  // The quit request was posted; with no loop running it ends nothing here.
+  QCoreApplication::processEvents();
+}
+
+TEST_F(QtWindowTest, DialogFieldsTakeDigitsOnlyAndOkStores) {
+  whenModalOpens([](QWidget* modal) {
+    auto* field = modal->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("100"));
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("a-2x50"));
+    EXPECT_EQ(field->text(), QStringLiteral("250"));
+    clickButton(modal, QStringLiteral("OK"));
+  });
+  EXPECT_EQ(runKeepOffDialog(state), 1);
+  EXPECT_EQ(state.keepOffDistance, 250);
+}
+
+TEST_F(QtWindowTest, EscapeClosesAHelpBox) {
+  QString title;
+  whenModalOpens([&title](QWidget* modal) {
+    title = modal->windowTitle();
+    QTest::keyClick(modal, Qt::Key_Escape);
+  });
+  EXPECT_EQ(runHelpBox(state, "HELP_BOX"), -1);
+  EXPECT_EQ(title, QStringLiteral("Help Dialog"));
+}
+
+// A window procedure that paints the invalidated region red and counts its paints.
+class RedPainter : public WindowHandler {
+ public:
+  void onSize() override {}
+  void onMove() override {}
+  void onPaint(Canvas& canvas) override {
+    ++paints;
+    canvas.fillRect({0, 0, canvas.width(), canvas.height()}, Colour{255, 0, 0});
+  }
+  void onCommand(int) override {}
+  void onMouse(const MouseEvent&) override {}
+  void onWheel(int, int, int) override {}
+  void onCloseRequest() override {}
+  void onDropFile(const std::string&) override {}
+  void onDestroy() override {}
+  int paints = 0;
+};
+
+TEST(QtPlatformTest, RepaintRequestedFromAnotherThreadIsPaintedOnScreen) {
+  QtPlatform platform;
+  RedPainter painter;
+  platform.setHandler(&painter);
+  platform.showWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(platform.widget()));
+  std::thread worker([&platform] {
+    platform.invalidate({10, 10, 20, 20}, false);
+    platform.invalidate({30, 10, 40, 20}, false);
+  });
+  worker.join();
+  QTRY_COMPARE_WITH_TIMEOUT(painter.paints, 1, 5000);
+  QApplication::processEvents();
+  EXPECT_EQ(painter.paints, 1);  // both requests merged into one paint
+  const QImage shown = platform.widget()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(15, 15), QColor(255, 0, 0));
+  EXPECT_EQ(shown.pixelColor(35, 15), QColor(255, 0, 0));
+  EXPECT_EQ(shown.pixelColor(25, 15), QColor(255, 255, 255));  // outside the region
+  platform.setHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace vintrel
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
