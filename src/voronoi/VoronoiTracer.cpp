@@ -131,11 +131,20 @@ class VoronoiTracer::Worker {
   explicit Worker(const VoronoiTracer& tracer)
       : t_(tracer),
         stamps_(static_cast<std::size_t>(tracer.width_) * tracer.height_, 0),
-        cache_(kCacheSize) {}
+        cache_(cacheSizeFor(tracer.width_, tracer.height_)),
+        direct_(cache_.size() != kLargestCache),
+        cacheMask_(cache_.size() - 1) {
+    const std::size_t cells = static_cast<std::size_t>(tracer.width_) * tracer.height_;
+    if (cells <= kLineTableCells) {
+      lines_.resize(cells);
+      lineOwner_.assign(cells, 0);
+    }
+  }
 
   // The pairs of site i with every later site. Stops early when either flag is raised.
   SiteResult traceSite(int i, const std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
     SiteResult result;
+    owner_ = static_cast<std::uint32_t>(i) + 1;
     const Site pi = t_.sites_[i];
     if (t_.valueAt(pi.x, pi.y) == t_.settings_.threshold) {
       result.skipped = true;
@@ -151,16 +160,58 @@ class VoronoiTracer::Worker {
   }
 
  private:
-  static constexpr std::size_t kCacheSize = 1 << 16;
-  // The direction of the bisector of two points and its end points around their midpoint; it
-  // depends only on the difference of the points.
+  static constexpr std::size_t kLargestCache = 1 << 16;
+  static constexpr std::int64_t kDirectTableEntries = 1 << 18;
+  static constexpr std::size_t kLineTableCells = 1 << 20;
+  // Every direction between two cells of the extent has a slot of its own when they are few
+  // enough; otherwise a hashed cache of 64 K slots holds the recent ones.
+  static std::size_t cacheSizeFor(int width, int height) {
+    const std::int64_t directions = (2 * std::int64_t{width} + 1) * (2 * std::int64_t{height} + 1);
+    if (directions <= kDirectTableEntries) return static_cast<std::size_t>(directions);
+    return kLargestCache;
+  }
+  // What a perpendicular bisector of two points takes from their direction alone (the difference
+  // second - first): its folded angle and the cosines and sines that turn its two half-lengths,
+  // plus the half-length offsets of a circumcentre bisector. The arithmetic below repeats
+  // LineSegment::setBisector step for step, so the end points come out as the same doubles.
   struct BisectorShape {
     bool valid = false;
     int dx = 0;
     int dy = 0;
     double angle = 0.0;
-    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+    double c1 = 0.0, s1 = 0.0, c2 = 0.0, s2 = 0.0;
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;  // for kCircumcentreBisectorLength
   };
+  // The infinite line through two points as the terms of its signed distance, whose root is
+  // taken once: (k + a px + b py) / root equals LineSegment::signedDistance bit for bit.
+  struct LineTerms {
+    double k = 0.0, a = 0.0, b = 0.0, root = 1.0;
+    static LineTerms through(double x1, double y1, double x2, double y2) {
+      const double dx = x1 - x2;
+      const double dy = y2 - y1;
+      return {x2 * y1 - x1 * y2, dy, dx, std::sqrt(dx * dx + dy * dy)};
+    }
+    double numerator(double px, double py) const { return k + a * px + b * py; }
+    double distance(double px, double py) const { return numerator(px, py) / root; }
+  };
+  // A line as intersectLines takes it: a x + b y + c = 0, and its angle.
+  struct CandidateLine {
+    double a1, b1, c1, angle;
+  };
+  // A bisector's end points and its angle.
+  struct Bisector {
+    double x1, y1, x2, y2, angle;
+  };
+
+  static Bisector bisectorOf(const BisectorShape& shape, double x1, double y1, double x2,
+                             double y2, double length) {
+    const double mx = (x2 + x1) * 0.5;
+    const double my = (y2 + y1) * 0.5;
+    const double half = length * 0.5;
+    return {mx + (half * shape.c1 + 0.0 * shape.s1), my + (0.0 * shape.c1 - half * shape.s1),
+            mx + (half * shape.c2 + 0.0 * shape.s2), my + (0.0 * shape.c2 - half * shape.s2),
+            shape.angle};
+  }
 
   // The four tests, cheapest first; all are pure, so their order does not change which pairs pass.
   bool pairPasses(const Site& pi, const Site& pj) const {
@@ -187,82 +238,135 @@ class VoronoiTracer::Worker {
   void tracePair(const Site& pi, const Site& pj, SiteResult& result) {
     if (!pairPasses(pi, pj)) return;
     const double pix = pi.x, piy = pi.y, pjx = pj.x, pjy = pj.y;
-    const LineSegment s1 = LineSegment::fromParts(pix, piy, pjx, pjy, 0.0);
-    const PlanePoint m = s1.midpoint();
-    LineSegment b;
-    b.setBisector(pix, piy, pjx, pjy, t_.diagonal_);
+    const LineTerms s1 = LineTerms::through(pix, piy, pjx, pjy);
+    const double mx = (pjx + pix) * 0.5;
+    const double my = (pjy + piy) * 0.5;
+    const BisectorShape& pairShape = shapeFor(pj.x - pi.x, pj.y - pi.y);
+    const Bisector b = bisectorOf(pairShape, pix, piy, pjx, pjy, t_.diagonal_);
+    const Bisector b500 = bisectorOf(pairShape, pix, piy, pjx, pjy, kCircumcentreBisectorLength);
     collectCandidates(b);
-    LineSegment b500;
-    b500.setBisector(pix, piy, pjx, pjy, kCircumcentreBisectorLength);
+    const double a2 = b500.y2 - b500.y1;
+    const double b2 = b500.x1 - b500.x2;
+    const double c2 = b500.x2 * b500.y1 - b500.x1 * b500.y2;
 
     int counted = 0;
     bool valid = true;
-    std::optional<PlanePoint> neg;
-    std::optional<PlanePoint> pos;
-    double negD = 0.0;
-    double posD = 0.0;
-    const double siteToMid = distance(pix, piy, m.x, m.y);
+    bool haveNeg = false, havePos = false;
+    PlanePoint neg, pos;
+    double negD = 0.0, negAlong = 0.0;
+    double posD = 0.0, posAlong = 0.0;
+    const double siteToMid = distance(pix, piy, mx, my);
     for (std::size_t e = 0; e < candidates_.size() && valid; ++e) {
       const Site c = candidates_[e];
       if ((c.x == pi.x && c.y == pi.y) || (c.x == pj.x && c.y == pj.y)) continue;
       ++counted;
-      const double s = s1.signedDistance(c.x, c.y);
-      const std::optional<PlanePoint> v = s == 0.0 ? std::nullopt : centreWith(c, pi, b500);
-      if (!v) {
-        if (distance(c.x, c.y, m.x, m.y) < siteToMid) valid = false;
+      // Whole-number coordinates make the numerator exact: zero exactly when s is.
+      const double side = s1.numerator(c.x, c.y);
+      bool centred = false;
+      PlanePoint v;
+      if (side != 0.0) {
+        // The circumcentre of c, pi, pj: the bisector of c and pi crossed with that of pi and pj.
+        const CandidateLine& line = lineFor(c, pi);
+        if (line.angle != b500.angle) {
+          const double det = line.a1 * b2 - a2 * line.b1;
+          if (det != 0.0) {
+            v = {(line.b1 * c2 - b2 * line.c1) / det, (a2 * line.c1 - line.a1 * c2) / det};
+            centred = true;
+          }
+        }
+      }
+      if (!centred) {
+        if (distance(c.x, c.y, mx, my) < siteToMid) valid = false;
         continue;
       }
-      const double d = s1.signedDistance(v->x, v->y);
-      if (s < 0.0) {
-        if (!neg || d > negD) {
-          neg = v;
-          negD = d;
+      // Division by the positive root never reverses an order, so a numerator that cannot beat
+      // the bound's numerator spares the division; otherwise the quotients decide, as always.
+      const double along = s1.numerator(v.x, v.y);
+      if (side < 0.0) {
+        if (!haveNeg || along > negAlong) {
+          const double d = along / s1.root;
+          if (!haveNeg || d > negD) {
+            neg = v;
+            negD = d;
+            negAlong = along;
+            haveNeg = true;
+          }
         }
-      } else if (!pos || d < posD) {
-        pos = v;
-        posD = d;
+      } else if (!havePos || along < posAlong) {
+        const double d = along / s1.root;
+        if (!havePos || d < posD) {
+          pos = v;
+          posD = d;
+          posAlong = along;
+          havePos = true;
+        }
       }
     }
     result.lastCount = counted;
     if (!valid) return;
 
-    ClipEdge edge{b.x1(), b.y1(), b.x2(), b.y2()};
-    if (neg && pos) {
+    ClipEdge edge{b.x1, b.y1, b.x2, b.y2};
+    if (haveNeg && havePos) {
       if (!(negD <= posD)) return;
-      edge = {neg->x, neg->y, pos->x, pos->y};
-    } else if (neg) {
-      const bool firstPositive = s1.signedDistance(b.x1(), b.y1()) > 0.0;
-      edge = {neg->x, neg->y, firstPositive ? b.x1() : b.x2(), firstPositive ? b.y1() : b.y2()};
-    } else if (pos) {
-      const bool firstNegative = s1.signedDistance(b.x1(), b.y1()) < 0.0;
-      edge = {pos->x, pos->y, firstNegative ? b.x1() : b.x2(), firstNegative ? b.y1() : b.y2()};
+      edge = {neg.x, neg.y, pos.x, pos.y};
+    } else if (haveNeg) {
+      const bool firstPositive = s1.distance(b.x1, b.y1) > 0.0;
+      edge = {neg.x, neg.y, firstPositive ? b.x1 : b.x2, firstPositive ? b.y1 : b.y2};
+    } else if (havePos) {
+      const bool firstNegative = s1.distance(b.x1, b.y1) < 0.0;
+      edge = {pos.x, pos.y, firstNegative ? b.x1 : b.x2, firstNegative ? b.y1 : b.y2};
     }
     if (!clipToExtent(edge, t_.west_, t_.east_, t_.south_, t_.north_)) return;
     result.edges.push_back({edge.x1, edge.y1, edge.x2, edge.y2});
   }
 
-  // The centre of the circle through c, pi and pj: the bisector of c and pi (from the cache)
-  // crossed with the bisector of pi and pj.
-  std::optional<PlanePoint> centreWith(const Site& c, const Site& pi, const LineSegment& b500) {
+  // The bisector of candidate c and the outer site pi as intersectLines takes it, remembered per
+  // cell for all pairs of the same outer site when the extent is small enough to keep a table.
+  const CandidateLine& lineFor(const Site& c, const Site& pi) {
+    CandidateLine* slot = &scratchLine_;
+    if (!lines_.empty()) {
+      const std::size_t index = t_.cellIndex(c.x, c.y);
+      slot = &lines_[index];
+      if (lineOwner_[index] == owner_) return *slot;
+      lineOwner_[index] = owner_;
+    }
     const BisectorShape& shape = shapeFor(pi.x - c.x, pi.y - c.y);
-    const double mx = (double(pi.x) + c.x) * 0.5;
-    const double my = (double(pi.y) + c.y) * 0.5;
-    const LineSegment a =
-        LineSegment::fromParts(mx + shape.ax, my + shape.ay, mx + shape.bx, my + shape.by, shape.angle);
-    return a.intersectLines(b500);
+    const double cmx = (double(pi.x) + c.x) * 0.5;
+    const double cmy = (double(pi.y) + c.y) * 0.5;
+    const double x1 = cmx + shape.ax, y1 = cmy + shape.ay;
+    const double x2 = cmx + shape.bx, y2 = cmy + shape.by;
+    *slot = {y2 - y1, x1 - x2, x2 * y1 - x1 * y2, shape.angle};
+    return *slot;
   }
 
   const BisectorShape& shapeFor(int dx, int dy) {
     const std::size_t slot =
-        (static_cast<std::uint32_t>(dx) * 73856093u ^ static_cast<std::uint32_t>(dy) * 19349663u) &
-        (kCacheSize - 1);
+        direct_ ? static_cast<std::size_t>((std::int64_t{dy} + t_.height_) * (2 * std::int64_t{t_.width_} + 1) +
+                                           (std::int64_t{dx} + t_.width_))
+                : (static_cast<std::uint32_t>(dx) * 73856093u ^ static_cast<std::uint32_t>(dy) * 19349663u) &
+                      cacheMask_;
     BisectorShape& shape = cache_[slot];
     if (shape.valid && shape.dx == dx && shape.dy == dy) return shape;
+    // As setBisector: the direction of the joining segment, turned by 90 and folded as setCentred
+    // folds it, then the two rotations of the half-length.
     LineSegment joining;
     joining.setPoints(0.0, 0.0, dx, dy);
-    LineSegment around;
-    around.setCentred(0.0, 0.0, joining.angle() + 90.0, kCircumcentreBisectorLength);
-    shape = {true, dx, dy, around.angle(), around.x1(), around.y1(), around.x2(), around.y2()};
+    double angle = joining.angle() + 90.0;
+    while (angle >= 180.0) angle -= 180.0;
+    while (angle < 0.0) angle += 180.0;
+    shape.valid = true;
+    shape.dx = dx;
+    shape.dy = dy;
+    shape.angle = angle;
+    shape.c1 = cosDegrees(-angle);
+    shape.s1 = sinDegrees(-angle);
+    shape.c2 = cosDegrees(-(angle - 180.0));
+    shape.s2 = sinDegrees(-(angle - 180.0));
+    const Bisector unit = bisectorOf(shape, 0.0, 0.0, 0.0, 0.0, kCircumcentreBisectorLength);
+    shape.ax = unit.x1;
+    shape.ay = unit.y1;
+    shape.bx = unit.x2;
+    shape.by = unit.y2;
     return shape;
   }
 
@@ -282,24 +386,24 @@ class VoronoiTracer::Worker {
 
   void visitCell(int x, int y) {
     if (x < t_.west_ || x > t_.east_ || y < t_.south_ || y > t_.north_) return;
-    if (t_.valueInside(x, y) >= t_.settings_.threshold) {
+    const CellFacts& facts = t_.facts_[t_.cellIndex(x, y)];
+    if (facts.obstacle) {
       addCandidate(x, y);
       return;
     }
-    const std::size_t k = t_.cellIndex(x, y);
-    if (t_.nearWest_[k] != kNoObstacle) addCandidate(t_.nearWest_[k], y);
-    if (t_.nearEast_[k] != kNoObstacle) addCandidate(t_.nearEast_[k], y);
-    if (t_.nearSouth_[k] != kNoObstacle) addCandidate(x, t_.nearSouth_[k]);
-    if (t_.nearNorth_[k] != kNoObstacle) addCandidate(x, t_.nearNorth_[k]);
+    if (facts.west != kNoObstacle) addCandidate(facts.west, y);
+    if (facts.east != kNoObstacle) addCandidate(facts.east, y);
+    if (facts.south != kNoObstacle) addCandidate(x, facts.south);
+    if (facts.north != kNoObstacle) addCandidate(x, facts.north);
   }
 
   // Walks the bisector cell by cell and gathers the obstacle cells on it and the axis-nearest
   // obstacles of its free cells, each once. Cells beyond the extent yield nothing, so the walk is
   // limited to the extent's rows or columns.
-  void collectCandidates(const LineSegment& b) {
+  void collectCandidates(const Bisector& b) {
     nextStamp();
     candidates_.clear();
-    double x1 = b.x1(), y1 = b.y1(), x2 = b.x2(), y2 = b.y2();
+    double x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
     const bool slope = !(y1 == y2 || x1 == x2);
     double m = 0.0;
     double c = 0.0;
@@ -332,6 +436,12 @@ class VoronoiTracer::Worker {
   std::uint32_t stamp_ = 0;
   std::vector<Site> candidates_;
   std::vector<BisectorShape> cache_;
+  bool direct_;  // one slot per direction, indexed by the difference; else hashed
+  std::size_t cacheMask_;
+  std::vector<CandidateLine> lines_;
+  std::vector<std::uint32_t> lineOwner_;  // the outer site (index + 1) each line was made for
+  std::uint32_t owner_ = 0;
+  CandidateLine scratchLine_{};
 };
 
 // Applies the edges of each site in order: an edge already drawn between the same end points is
@@ -452,33 +562,33 @@ void VoronoiTracer::findSites() {
 
 void VoronoiTracer::buildNearestObstacles() {
   const std::size_t cells = static_cast<std::size_t>(width_) * height_;
-  nearWest_.assign(cells, kNoObstacle);
-  nearEast_.assign(cells, kNoObstacle);
-  nearSouth_.assign(cells, kNoObstacle);
-  nearNorth_.assign(cells, kNoObstacle);
+  facts_.assign(cells, {kNoObstacle, kNoObstacle, kNoObstacle, kNoObstacle, false});
+  for (int y = south_; y <= north_; ++y)
+    for (int x = west_; x <= east_; ++x)
+      facts_[cellIndex(x, y)].obstacle = valueInside(x, y) >= settings_.threshold;
   const double scan = settings_.scanThreshold;
   for (int y = south_; y <= north_; ++y) {
     std::int32_t last = kNoObstacle;
     for (int x = west_; x <= east_; ++x) {
       if (valueInside(x, y) >= scan) last = x;
-      else nearWest_[cellIndex(x, y)] = last;
+      else facts_[cellIndex(x, y)].west = last;
     }
     last = kNoObstacle;
     for (int x = east_; x >= west_; --x) {
       if (valueInside(x, y) >= scan) last = x;
-      else nearEast_[cellIndex(x, y)] = last;
+      else facts_[cellIndex(x, y)].east = last;
     }
   }
   for (int x = west_; x <= east_; ++x) {
     std::int32_t last = kNoObstacle;
     for (int y = north_; y >= south_; --y) {
       if (valueInside(x, y) >= scan) last = y;
-      else nearNorth_[cellIndex(x, y)] = last;
+      else facts_[cellIndex(x, y)].north = last;
     }
     last = kNoObstacle;
     for (int y = south_; y <= north_; ++y) {
       if (valueInside(x, y) >= scan) last = y;
-      else nearSouth_[cellIndex(x, y)] = last;
+      else facts_[cellIndex(x, y)].south = last;
     }
   }
 }

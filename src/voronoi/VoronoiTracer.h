@@ -90,8 +90,14 @@ class VoronoiTracer {
   std::vector<double> padded_;
   // 1 where a cell blocks sight (value >= freeThreshold), over the extent.
   std::vector<std::uint8_t> blocks_;
-  // Nearest obstacle coordinate per cell in each direction, kNoObstacle where there is none.
-  std::vector<std::int32_t> nearWest_, nearEast_, nearSouth_, nearNorth_;
+  // Per extent cell: whether it is an obstacle to the graph (value >= threshold), and the nearest
+  // obstacle coordinate in each axis direction (kNoObstacle where there is none), side by side so
+  // that the bisector walk reads one cache line per cell.
+  struct CellFacts {
+    std::int32_t west, east, south, north;
+    bool obstacle;
+  };
+  std::vector<CellFacts> facts_;
   std::vector<Site> sites_;
   double diagonal_ = 0.0;
   double minGap_ = 0.0;

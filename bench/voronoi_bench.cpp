@@ -1,0 +1,126 @@
+// Time of the Voronoi calculation: the plain oracle against the fast one on one and two threads,
+// on the same crops in the same run; then the fast one on a 200 x 200 crop and the whole Willow map.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "../tests/voronoi/LiteralVoronoi.h"
+#include "grid/GridMap.h"
+#include "interop/MovingAi.h"
+#include "interop/RosMap.h"
+#include "voronoi/VoronoiGraph.h"
+
+namespace vintrel {
+namespace {
+
+const std::string kWillow = "ros/willow-2010-02-18-0.10.yaml";
+
+// A whole shared map, read once.
+const GridMap& sharedMap(const std::string& relative) {
+  static std::map<std::string, std::unique_ptr<GridMap>> maps;
+  auto& slot = maps[relative];
+  if (!slot) {
+    slot = std::make_unique<GridMap>(100, 1, 0.5);
+    const std::string path = std::string(VINTREL_DATA_DIR) + "/" + relative;
+    std::string error, warning;
+    const bool ros = relative.ends_with(".yaml");
+    if (!(ros ? readRosMap(path, *slot, error, warning) : readMovingAi(path, *slot, error))) {
+      std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), error.c_str());
+      std::exit(1);
+    }
+  }
+  return *slot;
+}
+
+// The cells of a window of a map moved to start at (0, 0), the window's extent kept whole.
+std::unique_ptr<GridMap> crop(const GridMap& source, int x0, int y0, int size) {
+  auto map = std::make_unique<GridMap>(100, 1, source.defaultValue());
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double v = source.get(x0 + x, y0 + y);
+      map->set(v == map->defaultValue() ? 0.25 : v, x, y);
+      if (v == map->defaultValue()) map->set(v, x, y);
+    }
+  return map;
+}
+
+struct CropCase {
+  const char* name;
+  std::string file;
+  int x0, y0, size;
+};
+
+const CropCase kCrops[] = {
+    {"willow48", kWillow, 396, 192, 48},
+    {"random48", "movingai/random512-10-0.map", 200, 200, 48},
+    {"brc48", "movingai/brc202d.map", 200, 200, 48},
+};
+
+const GridMap& cropMap(int index) {
+  static std::map<int, std::unique_ptr<GridMap>> crops;
+  auto& slot = crops[index];
+  if (!slot) {
+    const CropCase& c = kCrops[index];
+    slot = crop(sharedMap(c.file), c.x0, c.y0, c.size);
+  }
+  return *slot;
+}
+
+constexpr double kClearance = 1.0;  // the application's keep-off of 100 mm
+
+void BM_Literal(benchmark::State& state) {
+  const GridMap& map = cropMap(static_cast<int>(state.range(0)));
+  state.SetLabel(kCrops[state.range(0)].name);
+  for (auto _ : state) {
+    LiteralVoronoiGraph graph;
+    benchmark::DoNotOptimize(graph.calculate(&map, 0.5, kClearance, -1.0, -1.0));
+  }
+}
+
+void BM_Fast(benchmark::State& state) {
+  const GridMap& map = cropMap(static_cast<int>(state.range(0)));
+  state.SetLabel(kCrops[state.range(0)].name);
+  VoronoiRunControl control;
+  control.threads = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    VoronoiGraph graph;
+    benchmark::DoNotOptimize(graph.calculate(&map, 0.5, kClearance, -1.0, -1.0, control));
+  }
+}
+
+void BM_FastWillow(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const GridMap& whole = sharedMap(kWillow);
+  std::unique_ptr<GridMap> cropped;
+  if (size > 0) cropped = crop(whole, 183, 204, size);
+  const GridMap& map = size > 0 ? *cropped : whole;
+  state.SetLabel(size > 0 ? "willow200" : "willow whole");
+  VoronoiRunControl control;
+  control.threads = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    VoronoiGraph graph;
+    benchmark::DoNotOptimize(graph.calculate(&map, 0.5, kClearance, -1.0, -1.0, control));
+  }
+}
+
+BENCHMARK(BM_Literal)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Fast)
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_FastWillow)
+    ->ArgsProduct({{200, 0}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace vintrel
+
+BENCHMARK_MAIN();
