@@ -1,11 +1,514 @@
 #include "planning/PathMode.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/AppState.h"
+#include "app/Canvas.h"
+#include "app/Dialogs.h"
+#include "app/MouseEvent.h"
+#include "app/Panels.h"
+#include "app/Platform.h"
+#include "grid/AtomicFile.h"
+#include "grid/Directions.h"
+#include "grid/GridMap.h"
+#include "planning/GoalPlanner.h"
+#include "planning/PathEvaluation.h"
+#include "planning/PathFiles.h"
+#include "planning/PathPlanner.h"
+#include "planning/PathStore.h"
+#include "planning/PlannedPath.h"
+#include "voronoi/VoronoiMode.h"
+
 namespace vintrel {
 
-void pathModeCommand(AppState&, int) {}
-void pathToolMouse(AppState&, const MouseEvent&) {}
-void drawPlannedPath(AppState&, Canvas&) {}
-void drawPlannerAnimation(AppState&, Canvas&) {}
-void stopPathAnimation(AppState&) {}
+namespace {
+
+enum PathCommand {
+  ID_LOAD_PATH = 0,
+  ID_SAVE_PATH = 1,
+  ID_CREATE_PATH = 2,
+  ID_CREATE_ANIM_PATH = 3,
+  ID_PATH_OPTIONS = 4,
+  ID_LOAD_GOALS = 5,
+  ID_SAVE_GOALS = 6,
+  ID_RESET_PATH = 7,
+  ID_PATH_LENGTH = 8,
+  ID_PATH_VALIDITY = 9,
+  ID_SET_KEEP_OFF = 10,
+  ID_FIRST_VORONOI = 11,
+  ID_LAST_VORONOI = 13,
+};
+
+constexpr int TOOL_NONE = 0;
+constexpr int TOOL_PATH = 6;
+constexpr int TOOL_ANIM_PATH = 7;
+constexpr int PATH_SCALE = 100;
+
+void message(AppState& app, const std::string& text, const std::string& caption) {
+  app.platform->messageBox(text, caption, MessageButtons::Ok);
+}
+
+void invalidateMap(AppState& app, bool erase) { app.platform->invalidate(app.mapRect, erase); }
+
+PlannedPath& plannedPath(AppState& app) {
+  if (!app.plannedPath) app.plannedPath = std::make_unique<PlannedPath>();
+  return *app.plannedPath;
+}
+
+GoalPlanner& goalPlanner(AppState& app) {
+  if (!app.goalPlanner) {
+    app.goalPlanner = std::make_unique<GoalPlanner>(200);
+    app.goalPlanner->setKeepOff(app.keepOffDistance);
+  }
+  return *app.goalPlanner;
+}
+
+// A cell in path units, when that fits an int.
+bool toPathUnits(const Point& cell, int& x, int& y) {
+  constexpr std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  const std::int64_t px = std::int64_t{cell.x} * PATH_SCALE, py = std::int64_t{cell.y} * PATH_SCALE;
+  if (px < lo || px > hi || py < lo || py > hi) return false;
+  x = static_cast<int>(px);
+  y = static_cast<int>(py);
+  return true;
+}
+
+// The cell under a pixel of the picture.
+bool pickedCell(AppState& app, const Point& pixel, Point& cell) {
+  return app.view.insidePicture(pixel.x, pixel.y) && app.view.cellAtPixel(pixel.x, pixel.y, cell.x, cell.y);
+}
+
+// --- Files ---
+
+void loadPath(AppState& app) {
+  resetToolButtons(app);
+  if (!app.pathSegments.empty()) {
+    if (!app.platform->messageBox("Are you sure?", "Discard Current Paths?", MessageButtons::YesNo)) return;
+    app.plannedPath.reset();
+    app.pathSegments.clear();
+    app.goalPairs.clear();
+  }
+  FileDialogSpec spec;
+  spec.filters = {{"Path Files", "*.pat"}, {"All", "*.*"}};
+  spec.mustExist = true;
+  if (!app.platform->openFileDialog(spec, app.fileName)) return;
+  PlannedPath& grid = plannedPath(app);
+  std::ifstream in(app.fileName, std::ios::binary);
+  if (!in) {
+    message(app, app.fileName, "Error - Unable to open file");
+    return;
+  }
+  for (const Segment& segment : readGroups(in)) {
+    app.pathSegments.insert(segment);
+    grid.drawSegment(segment.x1, segment.y1, segment.x2, segment.y2);
+  }
+  invalidateMap(app, true);
+}
+
+void savePath(AppState& app) {
+  if (app.pathSegments.empty() || !app.plannedPath) {
+    message(app, "No Path to Save", "Error");
+    return;
+  }
+  FileDialogSpec spec;
+  spec.filters = {{"Path Files - *.pat", "*.pat"}, {"All", "*.*"}};
+  spec.defaultExtension = "pat";
+  spec.askBeforeOverwrite = true;
+  if (!app.platform->saveFileDialog(spec, app.fileName)) return;
+  const bool saved = writeFileAtomically(
+      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.pathSegments); });
+  if (!saved) message(app, app.fileName, "Error-Save Failed at Path:");
+}
+
+void loadGoals(AppState& app) {
+  if (!app.mapLoaded) {
+    message(app, "No Map Loaded!", "Error:");
+    return;
+  }
+  FileDialogSpec spec;
+  spec.filters = {{"Path Goals File", "*.gol"}, {"All", "*.*"}};
+  spec.defaultExtension = "pnt";
+  spec.mustExist = true;
+  if (!app.platform->openFileDialog(spec, app.fileName)) return;
+  const std::string& name = app.fileName;
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".gol") != 0) {
+    message(app, "File must have extension .gol", "Error");
+    return;
+  }
+  PlannedPath& grid = plannedPath(app);
+  GoalPlanner& planner = goalPlanner(app);
+  if (app.pathSegments.empty() || !app.plannerMapReady) {
+    planner.setMap(app.map.get(), PATH_SCALE);
+    grid.clear();
+    app.pathSegments.clear();
+    app.goalPairs.clear();
+    app.plannerMapReady = true;
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    message(app, "Could not open file", "Error");
+    return;
+  }
+  const GoalRun run = planGoalPairs(*app.map, planner, readGroups(in), app.goalPairs, app.pathSegments, grid);
+  message(app, goalRunText(run), "Result");
+  invalidateMap(app, true);
+}
+
+void saveGoals(AppState& app) {
+  if (app.goalPairs.empty()) {
+    message(app, "No Points to Save", "Error:");
+    return;
+  }
+  FileDialogSpec spec;
+  spec.filters = {{"Path Goals File - *.gol", "*.gol"}, {"All", "*.*"}};
+  spec.defaultExtension = "gol";
+  spec.askBeforeOverwrite = true;
+  if (!app.platform->saveFileDialog(spec, app.fileName)) return;
+  const bool saved = writeFileAtomically(
+      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.goalPairs); });
+  if (!saved) message(app, "Unable to open file for saving", "Error:");
+}
+
+// --- Evaluation ---
+
+bool somethingToMeasure(AppState& app) {
+  if (!app.mapLoaded) {
+    message(app, "No Map Loaded!", "Error:");
+    return false;
+  }
+  if (app.pathSegments.empty() || !app.plannedPath) {
+    message(app, "No Path to measure", "Error:");
+    return false;
+  }
+  return true;
+}
+
+void pathLength(AppState& app) {
+  if (!somethingToMeasure(app)) return;
+  message(app, formatPathLength(totalPathLength(app.pathSegments)), "Length of all paths (in mm)");
+}
+
+void pathValidity(AppState& app) {
+  if (!somethingToMeasure(app)) return;
+  const int invalid = countInvalidSegments(*app.map, app.pathSegments);
+  message(app, validityText(app.pathSegments.getCount(), invalid), "Path Validity");
+}
+
+// --- Create Path ---
+
+void createPathButton(AppState& app) {
+  if (!app.mapLoaded) {
+    message(app, "No Map Loaded!", "Error:");
+    return;
+  }
+  app.tool = app.tool == TOOL_PATH ? TOOL_NONE : TOOL_PATH;
+  app.clickCount = 0;
+}
+
+void createPathClick(AppState& app, const Point& pixel) {
+  if (app.clickCount == 0) {
+    app.firstClickPixel = pixel;
+    app.clickCount = 1;
+    return;
+  }
+  app.clickCount = 0;
+  app.tool = TOOL_NONE;
+  Point a, b;
+  if (!pickedCell(app, pixel, b) || !pickedCell(app, app.firstClickPixel, a)) {
+    message(app, "Invalid Selection", "Error");
+    return;
+  }
+  PlannedPath& grid = plannedPath(app);
+  GoalPlanner& planner = goalPlanner(app);
+  if (!app.plannerMapReady) {
+    planner.setKeepOff(app.keepOffDistance);
+    planner.setMap(app.map.get(), PATH_SCALE);
+    app.plannerMapReady = true;
+  }
+  // The path runs from the second click to the first.
+  Segment pair;
+  if (!toPathUnits(b, pair.x1, pair.y1) || !toPathUnits(a, pair.x2, pair.y2) ||
+      !planner.plan(pair.x1, pair.y1, pair.x2, pair.y2)) {
+    message(app, "Path Creation Failed", "Error");
+    return;
+  }
+  addPlannedPath(pair, planner, app.goalPairs, app.pathSegments, grid);
+  app.partialRepaint = false;
+  invalidateMap(app, false);
+}
+
+// --- Create Anim Path ---
+
+// The animation thread: one planner step at a time, each under the overlay lock, then a request
+// for an overlay-only repaint.
+void animate(AnimThreadArgs args, AppState* app, Rect mapRect) {
+  const auto step = [&] {
+    std::lock_guard<std::mutex> lock(app->overlayMutex);
+    return args.planner->step();
+  };
+  if (step()) {
+    while (true) {
+      {
+        std::lock_guard<std::mutex> lock(app->overlayMutex);
+        app->dirtyRect = mapRect;
+        app->partialRepaint = true;
+      }
+      args.window->invalidate(mapRect, false);
+      if (args.stopEvent->isSet()) break;
+      if (args.delayMs > 0 && args.stopEvent->waitFor(args.delayMs)) break;
+      if (!step()) break;
+    }
+  }
+  args.doneEvent->set();
+  args.window->invalidate(mapRect, false);
+}
+
+void joinAnimation(AppState& app) {
+  if (!app.animThread.joinable()) return;
+  if (app.doneEvent && !app.doneEvent->isSet()) {
+    app.stopEvent->set();
+    app.doneEvent->wait();
+  }
+  app.animThread.join();
+}
+
+void createAnimButton(AppState& app) {
+  if (!app.mapLoaded) {
+    message(app, "No Map Loaded!", "Error:");
+    return;
+  }
+  const int button = app.pathPanel.at(std::size_t(PATH_BUTTON_CREATE_ANIM));
+  // A planner left behind by a refused second click (or a thread that did not start) means the
+  // panel is still hidden: the button then stops, as its caption says.
+  if (app.tool != TOOL_ANIM_PATH && !app.animating && !app.animPlanner) {
+    app.startMarked = app.goalMarked = false;
+    app.tool = TOOL_ANIM_PATH;
+    app.clickCount = 0;
+    showPanelExcept(app, MODE_PATH, PATH_BUTTON_CREATE_ANIM, false);
+    app.platform->setButtonCaption(button, "Stop Animating");
+    return;
+  }
+  app.startMarked = app.goalMarked = false;
+  app.tool = TOOL_NONE;
+  app.clickCount = 0;
+  app.animating = false;
+  app.platform->setButtonCaption(button, "Create Anim Path");
+  showPanelExcept(app, MODE_PATH, PATH_BUTTON_CREATE_ANIM, true);
+  joinAnimation(app);
+  if (app.animPlanner) {
+    if (const PointList<CellPoint>* result = app.animPlanner->result()) drawPathOnly(*result, plannedPath(app));
+    std::lock_guard<std::mutex> lock(app.overlayMutex);
+    app.animPlanner.reset();
+  }
+  invalidateMap(app, false);
+}
+
+// The cell's rectangle widened by two pixels, for the end markers.
+void invalidateMarker(AppState& app, const Point& cell) {
+  int left, top, right, bottom;
+  if (!app.view.cellRect(cell.x, cell.y, left, top, right, bottom)) return;
+  left = left - 2 < 0 ? 0 : left - 2;
+  top = top - 2 < 0 ? 0 : top - 2;
+  app.platform->invalidate(Rect{left, top, right + 2, bottom + 2}, false);
+}
+
+void startAnimation(AppState& app) {
+  app.animThreadArgs = AnimThreadArgs{app.animPlanner.get(), app.platform, 0, nullptr, nullptr};
+  app.stopEvent = std::make_unique<ManualResetEvent>();
+  app.doneEvent = std::make_unique<ManualResetEvent>();
+  app.animThreadArgs.stopEvent = app.stopEvent.get();
+  app.animThreadArgs.doneEvent = app.doneEvent.get();
+  try {
+    app.animThread = std::thread(animate, app.animThreadArgs, &app, app.mapRect);
+    app.animating = true;
+  } catch (const std::system_error&) {
+    message(app, "Unable to Animate - Thread Failure", "Error");
+    app.animating = false;
+  }
+}
+
+void createAnimClick(AppState& app, const Point& pixel) {
+  if (app.clickCount == 0) {
+    app.firstClickPixel = pixel;
+    app.clickCount = 1;
+    Point cell;
+    if (app.view.cellAtPixel(pixel.x, pixel.y, cell.x, cell.y)) {
+      app.animStartCell = cell;
+      app.startMarked = true;
+      invalidateMarker(app, cell);
+    }
+    app.goalMarked = false;
+    return;
+  }
+  // A previous animation has ended (its thread was joined by Stop Animating).
+  joinAnimation(app);
+  {
+    std::lock_guard<std::mutex> lock(app.overlayMutex);
+    app.animPlanner = std::make_unique<PathPlanner>();
+  }
+  app.clickCount = 0;
+  app.tool = TOOL_NONE;
+  Point a, b;
+  if (!pickedCell(app, app.firstClickPixel, a) || !pickedCell(app, pixel, b)) {
+    message(app, "Invalid Selection", "Error");
+    return;
+  }
+  app.animGoalCell = b;
+  app.goalMarked = true;
+  invalidateMarker(app, b);
+  PathPlanner& planner = *app.animPlanner;
+  planner.setKeepOff(app.keepOffDistance);
+  planner.setRandomness(app.randomnessPercent, app.directedRandomnessPercent);
+  planner.setWeights(app.weightDistanceFromGoal, app.weightOccupancy, app.weightDistanceTravelled);
+  planner.setMap(app.map.get(), PATH_SCALE);
+  // The path runs from the first click to the second; a failed begin fails the first step.
+  int sx, sy, gx, gy;
+  if (toPathUnits(a, sx, sy) && toPathUnits(b, gx, gy)) planner.begin(sx, sy, gx, gy);
+  startAnimation(app);
+}
+
+// --- Reset and keep-off ---
+
+void resetPath(AppState& app) {
+  if (app.plannedPath) app.plannedPath->clear();
+  app.goalPairs.clear();
+  app.pathSegments.clear();
+  app.plannerMapReady = false;
+  invalidateMap(app, false);
+}
+
+void setKeepOff(AppState& app) {
+  const int before = app.keepOffDistance;
+  if (runKeepOffDialog(app) != 1 || app.keepOffDistance == before) return;
+  GoalPlanner& planner = goalPlanner(app);
+  planner.setKeepOff(app.keepOffDistance);
+  planner.setMap(app.map.get(), PATH_SCALE);
+  if (app.plannedPath) app.plannedPath->clear();
+  app.plannerMapReady = false;
+  app.pathSegments.clear();
+  app.goalPairs.clear();
+  invalidateMap(app, false);
+}
+
+// Fills a cell's rectangle, or sets its top-left pixel when the cell is a single pixel.
+void paintCell(Canvas& canvas, int left, int top, int right, int bottom, Colour pixel) {
+  if (right - left > 1 && bottom - top > 1) {
+    canvas.rectangle(left, top, right, bottom);
+  } else {
+    canvas.setPixel(left, top, pixel);
+  }
+}
+
+}  // namespace
+
+void pathModeCommand(AppState& app, int id) {
+  switch (id) {
+    case ID_LOAD_PATH: loadPath(app); break;
+    case ID_SAVE_PATH: savePath(app); break;
+    case ID_CREATE_PATH: createPathButton(app); break;
+    case ID_CREATE_ANIM_PATH: createAnimButton(app); break;
+    case ID_PATH_OPTIONS: runPathOptionsDialog(app); break;
+    case ID_LOAD_GOALS: loadGoals(app); break;
+    case ID_SAVE_GOALS: saveGoals(app); break;
+    case ID_RESET_PATH: resetPath(app); break;
+    case ID_PATH_LENGTH: pathLength(app); break;
+    case ID_PATH_VALIDITY: pathValidity(app); break;
+    case ID_SET_KEEP_OFF: setKeepOff(app); break;
+    default:
+      if (id >= ID_FIRST_VORONOI && id <= ID_LAST_VORONOI) voronoiCommand(app, id);
+      break;
+  }
+}
+
+void pathToolMouse(AppState& app, const MouseEvent& event) {
+  if (event.kind != MouseEvent::Kind::LeftDown) return;
+  const Point pixel{event.x, event.y};
+  if (app.tool == TOOL_PATH) {
+    createPathClick(app, pixel);
+  } else if (app.tool == TOOL_ANIM_PATH) {
+    createAnimClick(app, pixel);
+  }
+}
+
+void drawPlannedPath(AppState& app, Canvas& canvas) {
+  if (!app.plannedPath || app.plannedPath->isEmpty()) return;
+  const PlannedPath& grid = *app.plannedPath;
+  const Viewport& view = app.view;
+  const int west = std::max(grid.extent(DIR_WEST), view.getBound(DIR_WEST));
+  const int east = std::min(grid.extent(DIR_EAST), view.getBound(DIR_EAST));
+  const int north = std::min(grid.extent(DIR_NORTH), view.getBound(DIR_NORTH));
+  const int south = std::max(grid.extent(DIR_SOUTH), view.getBound(DIR_SOUTH));
+  for (std::int64_t x = west; x <= east; ++x) {
+    for (std::int64_t y = north; y >= south; --y) {
+      if (grid.get(int(x), int(y)) == 0) continue;
+      canvas.selectBrush(app.redBrush);
+      canvas.selectPen(app.redPen);
+      int left, top, right, bottom;
+      if (view.cellRect(int(x), int(y), left, top, right, bottom))
+        paintCell(canvas, left, top, right, bottom, app.colourRed);
+    }
+  }
+}
+
+void drawPlannerAnimation(AppState& app, Canvas& canvas) {
+  app.partialRepaint = false;
+  const Viewport& view = app.view;
+  const bool large = view.scale() > 1;
+  int left, top, right, bottom;
+  {
+    std::lock_guard<std::mutex> lock(app.overlayMutex);
+    if (app.animPlanner) {
+      PathPlanner& planner = *app.animPlanner;
+      planner.resetIterator();
+      int x, y;
+      double v;
+      while (planner.nextPoint(x, y, v)) {
+        if (!view.cellRect(x, y, left, top, right, bottom)) continue;
+        const bool shade = v >= 0.0 && v <= 1.0;
+        const std::size_t index = shade ? static_cast<std::size_t>(v * 100) : 0;
+        if (large) {
+          if (shade) {
+            canvas.selectBrush(app.blueBrushes[index]);
+            canvas.selectPen(app.bluePens[index]);
+          } else if (v == PathPlanner::PATH_MARK) {
+            canvas.selectBrush(app.greenBrush);
+            canvas.selectPen(app.greenPen);
+          } else if (v == PathPlanner::ANCHOR_MARK) {
+            canvas.selectBrush(app.redBrush);
+            canvas.selectPen(app.redPen);
+          }
+          canvas.rectangle(left, top, right, bottom);
+        } else {
+          const Colour colour = shade ? app.greyColours[index]
+                                : v == PathPlanner::PATH_MARK ? app.colourGreen
+                                                              : app.colourRed;
+          canvas.setPixel(left, top, colour);
+        }
+      }
+    }
+  }
+  if (!app.startMarked && !app.goalMarked) return;
+  canvas.selectBrush(app.redBrush);
+  canvas.selectPen(app.redPen);
+  const auto marker = [&](const Point& cell) {
+    if (!view.cellRect(cell.x, cell.y, left, top, right, bottom)) return;
+    if (large) {
+      canvas.rectangle(left, top, right, bottom);
+    } else {
+      canvas.setPixel(left, top, app.colourRed);
+    }
+  };
+  if (app.startMarked) marker(app.animStartCell);
+  if (app.goalMarked) marker(app.animGoalCell);
+}
+
+void stopPathAnimation(AppState& app) { joinAnimation(app); }
 
 }  // namespace vintrel
