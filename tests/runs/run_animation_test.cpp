@@ -69,8 +69,7 @@ TEST_F(RunAnimation, TheThreadEndsAfterTheLastTimestepButTheAnimationStaysOn) {
   loadTwoRuns(4);
   state.timestepsPerSecond = 1000;
   ASSERT_TRUE(pressAnimate());
-  paintUntilShown(30);
-  waitForRunAnimationEnd(state);
+  waitForRunAnimationEnd(state);  // no paint in between: a paint would move shownFrom on
   EXPECT_EQ(state.shownTo, 30) << "one timestep per step up to the last timestep, 29";
   EXPECT_EQ(state.shownFrom, 0);
   EXPECT_TRUE(state.runAnimating);

@@ -168,6 +168,22 @@ TEST_F(RunPaint, ATrailStopsBeingErasedAtItsLastTimestep) {
   for (int x = 13; x <= 15; ++x) EXPECT_EQ(cellCentre(x, 4), kRunBlue) << x;
 }
 
+TEST_F(RunPaint, StopAnimatingAfterTheLastFrameShowsTheRunsWhole) {
+  loadMap(30, 5, 0.2);
+  loadRun(writeRun("a.run", eastAlong(2, 20)));
+  beginAnimation(4);
+  for (int shownTo = 1; shownTo <= 20; ++shownTo) frame(shownTo);
+  ASSERT_EQ(cellCentre(3, 2), grey(20));
+  // The thread has ended by itself: no frame request of its own follows the stop.
+  platform.clearLogs();
+  platform.command(RUN_ANIMATE);
+  EXPECT_FALSE(state.runAnimating);
+  EXPECT_EQ(state.shownFrom, 0);
+  EXPECT_EQ(state.shownTo, 20);
+  platform.pump();
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(cellCentre(x, 2), kRunRed) << x;
+}
+
 TEST_F(RunPaint, ATailOfZeroErasesNothing) {
   loadMap(30, 5, 0.2);
   loadRun(writeRun("a.run", eastAlong(2, 20)));
