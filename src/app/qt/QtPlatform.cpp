@@ -16,6 +16,7 @@
 #include "app/DialogTemplate.h"
 #include "app/WindowHandler.h"
 #include "app/qt/MainWidget.h"
+#include "app/qt/ProgressBox.h"
 #include "app/qt/TemplateDialog.h"
 
 namespace vintrel {
@@ -212,6 +213,10 @@ Canvas& QtPlatform::beginOutsidePaint() {
 void QtPlatform::endOutsidePaint() {
   canvas_.resetDrawingState();
   widget_->update();
+}
+
+bool QtPlatform::runProgressDialog(const std::string& caption, ProgressWatcher& watcher) {
+  return runProgressBox(widget_.get(), caption, watcher);
 }
 
 FontMetrics QtPlatform::fixedFontMetrics() const {

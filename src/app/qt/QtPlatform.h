@@ -50,6 +50,7 @@ class QtPlatform : public QObject, public Platform {
   Canvas& beginOutsidePaint() override;
   void endOutsidePaint() override;
   FontMetrics fixedFontMetrics() const override;
+  bool runProgressDialog(const std::string& caption, ProgressWatcher& watcher) override;
   void destroyWindow() override;
   void postQuit(int code) override;
 
