@@ -13,6 +13,9 @@ namespace vintrel {
 
 namespace {
 
+// Maps up to this many allocated cells get a flat copy of their grown values.
+constexpr std::size_t kMostFlatCells = 64u << 20;
+
 constexpr int kOffsets[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 double cellDistance(int ax, int ay, int bx, int by) {
@@ -51,7 +54,12 @@ bool GoalPlanner::setMap(const GridMap* map, int cellSize) {
   grown_->copyFrom(*map);
   if (keepOff_ != 0) grown_->growObstacles(keepOff_ + keepOff_ / 10, 0.51, 1.0, 100);
   cellSize_ = cellSize;
-  width_ = height_ = 0;  // the cell state follows the new bounds at the next search
+  // The per-cell search state is laid out now, so that the first plan does not pay for it; the
+  // closed marks are given room over the same cells (writing the default changes no value).
+  width_ = height_ = 0;
+  layOutCellState();
+  visited_->set(0.0, grown_->bound(DIR_WEST), grown_->bound(DIR_SOUTH));
+  visited_->set(0.0, grown_->bound(DIR_EAST), grown_->bound(DIR_NORTH));
   return true;
 }
 
@@ -82,7 +90,7 @@ bool GoalPlanner::plan(int sx, int sy, int gx, int gy) {
   return true;
 }
 
-bool GoalPlanner::prepareCellState() {
+void GoalPlanner::layOutCellState() {
   const int west = grown_->bound(DIR_WEST), east = grown_->bound(DIR_EAST);
   const int south = grown_->bound(DIR_SOUTH), north = grown_->bound(DIR_NORTH);
   const int width = east - west + 1, height = north - south + 1;
@@ -92,18 +100,35 @@ bool GoalPlanner::prepareCellState() {
     width_ = width;
     height_ = height;
     const std::size_t cells = std::size_t(width) * std::size_t(height);
+    values_.clear();
+    // A flat copy of the grown cells speeds up reading; very large maps read the grid itself.
+    if (cells <= kMostFlatCells) {
+      values_.resize(cells);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          values_[std::size_t(y) * std::size_t(width) + std::size_t(x)] = grown_->get(west + x, south + y);
+    }
     closedStamp_.assign(cells, 0);
     openStamp_.assign(cells, 0);
     openNode_.assign(cells, -1);
     stamp_ = 0;
   }
+}
+
+void GoalPlanner::prepareCellState() {
+  layOutCellState();
   if (stamp_ == std::numeric_limits<std::uint32_t>::max()) {
     std::fill(closedStamp_.begin(), closedStamp_.end(), 0);
     std::fill(openStamp_.begin(), openStamp_.end(), 0);
     stamp_ = 0;
   }
   ++stamp_;
-  return true;
+}
+
+double GoalPlanner::valueAt(int x, int y) const {
+  if (values_.empty()) return grown_->get(x, y);
+  const std::int64_t i = cellIndex(x, y);
+  return i < 0 ? grown_->defaultValue() : values_[std::size_t(i)];
 }
 
 std::int64_t GoalPlanner::cellIndex(int x, int y) const {
@@ -147,15 +172,17 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
     heap_.push_back(HeapEntry{nodes_[node].f, ++order, node});
     std::push_heap(heap_.begin(), heap_.end(), heapLess);
   };
-  // Same cell already open: the lower f stays (the older node on a tie).
-  const auto insertOpen = [&](int node, std::int64_t cell) {
+  // Same cell already open: the lower f stays (the older node on a tie), so a node is only made
+  // for a child that goes into the open list.
+  const auto insertOpen = [&](int x, int y, double f, double g, int parent, std::int64_t cell) {
     if (openStamp_[cell] == stamp_ && openNode_[cell] >= 0) {
       Node& existing = nodes_[openNode_[cell]];
-      if (existing.f <= nodes_[node].f) return;
+      if (existing.f <= f) return;
       existing.open = false;
       --openCount;
     }
-    pushOpen(node, cell);
+    nodes_.push_back(Node{x, y, f, g, parent, false});
+    pushOpen(static_cast<int>(nodes_.size()) - 1, cell);
   };
   const auto takeFirst = [&]() -> int {
     while (!heap_.empty()) {
@@ -195,14 +222,13 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
         goalNode = static_cast<int>(nodes_.size()) - 1;
         break;
       }
-      const double value = grown_->get(x, y);
+      const double value = valueAt(x, y);
       if (!(value == 0.5 && goalUnknown) && value >= 0.5) continue;
       const std::int64_t cell = cellIndex(x, y);
       if (cell < 0) continue;
       if (closedStamp_[cell] == stamp_) continue;
       const double f = goalPlannerCost(cellDistance(x, y, goal.x, goal.y), value, childG, total);
-      nodes_.push_back(Node{x, y, f, childG, current, false});
-      insertOpen(static_cast<int>(nodes_.size()) - 1, cell);
+      insertOpen(x, y, f, childG, current, cell);
     }
     if (goalNode < 0 && openCount == 0) return false;
   }
@@ -218,6 +244,16 @@ double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
     const double v = grown_->get(x, y);
     if (v > largest) largest = v;
     return true;
+  });
+  return largest;
+}
+
+double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
+  double largest = 0.0;
+  sampleLine(a.x, a.y, b.x, b.y, cellSize_, CellRounding::Truncate, [&](int x, int y) {
+    const double v = valueAt(x, y);
+    if (v > largest) largest = v;
+    return v < 0.5;
   });
   return largest;
 }
@@ -246,7 +282,7 @@ std::vector<SearchNode> GoalPlanner::smoothPath(const std::vector<SearchNode>& p
     int misses = 1;
     if (lookahead_ <= 1) return best;
     for (Iter cand = from; cand != nodes.end() && !(*cand == goal);) {
-      const double c = lineMax(*cur, *cand);
+      const double c = lineMaxBelowHalf(*cur, *cand);
       if (c < 0.5) {
         if (c <= bestMax) {
           bestMax = c;
@@ -292,7 +328,7 @@ std::vector<SearchNode> GoalPlanner::smoothPath(const std::vector<SearchNode>& p
     ++cur;
     for (int i = 0; i < 20; ++i) {
       const Iter after = std::next(cur);
-      if (after == nodes.end() || !(lineMax(*cur, *after) < 0.5)) break;
+      if (after == nodes.end() || !(lineMaxBelowHalf(*cur, *after) < 0.5)) break;
       cur = after;
     }
     corners.push_back(*cur);
@@ -305,7 +341,7 @@ std::vector<SearchNode> GoalPlanner::smoothPath(const std::vector<SearchNode>& p
     if (second == thinned.end()) break;
     const Iter third = std::next(second);
     if (third == thinned.end()) break;
-    if (lineMax(*p, *third) < 0.5) {
+    if (lineMaxBelowHalf(*p, *third) < 0.5) {
       thinned.erase(second);
     } else {
       ++p;

@@ -71,8 +71,16 @@ class GoalPlanner {
     int node;
   };
 
-  bool prepareCellState();
+  // Sizes the per-cell state to the grown map's bounds (kept when they did not change).
+  void layOutCellState();
+  // Ready for a new search: a fresh stamp.
+  void prepareCellState();
   std::int64_t cellIndex(int x, int y) const;
+  // The grown map's value, read from the flat copy when there is one.
+  double valueAt(int x, int y) const;
+  // The line's largest value while every sample is below 0.5; otherwise the first sample that
+  // is not (the smoothing passes only ever compare values below 0.5).
+  double lineMaxBelowHalf(SearchNode a, SearchNode b) const;
 
   std::unique_ptr<GridMap> grown_;
   std::unique_ptr<GridMap> visited_;
@@ -87,6 +95,7 @@ class GoalPlanner {
   // search never clears it.
   int west_ = 0, south_ = 0, width_ = 0, height_ = 0;
   std::uint32_t stamp_ = 0;
+  std::vector<double> values_;  // the grown map's cells over those bounds, for fast reads
   std::vector<std::uint32_t> closedStamp_;
   std::vector<std::uint32_t> openStamp_;
   std::vector<int> openNode_;
