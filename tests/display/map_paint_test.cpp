@@ -3,6 +3,8 @@
 
 #include "DisplayFixture.h"
 #include "grid/Directions.h"
+#include "planning/PlannedPath.h"
+#include "voronoi/VoronoiGraph.h"
 
 namespace vintrel {
 namespace {
@@ -136,6 +138,31 @@ TEST_F(MapPaint, MapLayerSkippedWhileARunAnimationShowsLaterFrames) {
   EXPECT_EQ(pixel(0, 0), kBlack);
   EXPECT_FALSE(state.runFirstFrame);
   state.runAnimating = false;
+}
+
+TEST_F(MapPaint, PathModeDrawsTheGraphThenThePathOverTheMap) {
+  loadMap(100, 50, 0.0);
+  state.voronoiGraph = std::make_unique<VoronoiGraph>();
+  state.voronoiGraph->set(0.5, 10, 10);
+  state.voronoiGraph->set(0.5, 20, 20);
+  state.plannedPath = std::make_unique<PlannedPath>();
+  state.plannedPath->set(1, 20, 20);
+  state.plannedPath->set(1, 30, 30);
+  // The centre pixel of a cell at scale 8.
+  const auto centre = [this](int x, int y) { return pixel(x * 8 + 4, (49 - y) * 8 + 4); };
+  repaintAll();  // Map mode: no overlays
+  EXPECT_EQ(centre(10, 10), grey(0));
+  EXPECT_EQ(centre(20, 20), grey(0));
+  state.mode = MODE_PATH;
+  repaintAll();
+  EXPECT_EQ(centre(10, 10), (Colour{0, 0, 255}));  // the graph
+  EXPECT_EQ(centre(20, 20), kRed);                 // the path over the graph
+  EXPECT_EQ(centre(30, 30), kRed);
+  EXPECT_EQ(centre(40, 40), grey(0));
+  state.mode = MODE_RUN;
+  repaintAll();
+  EXPECT_EQ(centre(20, 20), grey(0));
+  state.mode = MODE_MAP;
 }
 
 }  // namespace
