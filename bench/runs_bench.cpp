@@ -27,7 +27,11 @@ namespace {
 constexpr int kAreaWidth = 869;
 constexpr int kAreaHeight = 727;
 
-long long heapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
+// Bytes of the heap in use, large blocks (which malloc maps on their own) included.
+long long heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long long>(info.uordblks + info.hblkhd);
+}
 
 // A wandering robot: count records of "x y heading" in millimetres, about 20 bytes each.
 std::string runText(int count, unsigned seed = 1) {
@@ -51,10 +55,10 @@ void BM_ReadRunFlat(benchmark::State& state) {
   const std::string text = runText(static_cast<int>(state.range(0)));
   long long grown = 0;
   for (auto _ : state) {
+    std::istringstream in(text);
     const long long before = heapInUse();
     RobotRun run;
     RunBounds bounds{};
-    std::istringstream in(text);
     benchmark::DoNotOptimize(readRunFile(in, run, bounds));
     run.shrinkToFit();
     grown = heapInUse() - before;
@@ -71,17 +75,15 @@ void BM_ReadRunTilePerCell(benchmark::State& state) {
   const std::string text = runText(static_cast<int>(state.range(0)));
   long long grown = 0;
   for (auto _ : state) {
-    const long long before = heapInUse();
+    std::istringstream in(text);
     RobotRun parsed;
     RunBounds bounds{};
-    std::istringstream in(text);
     readRunFile(in, parsed, bounds);
-    const long long afterParse = heapInUse();
+    const long long before = heapInUse();
     IntGrid grid(1, 3, 0, 1);
     for (int t = 0; t < parsed.recordCount(); ++t)
       for (int row = 0; row < RobotRun::kRows; ++row) grid.set(parsed.get(t, row), t, row);
-    grown = heapInUse() - afterParse;
-    benchmark::DoNotOptimize(before);
+    grown = heapInUse() - before;
   }
   state.counters["heap_bytes_per_record"] = double(grown) / double(state.range(0));
   state.counters["heap_bytes_per_file_byte"] = double(grown) / double(text.size());
