@@ -1,9 +1,10 @@
 // Goal planner against a textbook A* (binary heap, octile distance) on the same grown maps and
-// the same far-apart pairs, measured in the same run.
+// the same far-apart pairs, measured in the same run in processor time of the thread. A plan is
+// search plus straightening; the per-cell ratio compares the searches.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +107,13 @@ std::unique_ptr<GridMap> loadMap(const std::string& name) {
   return map;
 }
 
+// Processor time of this thread: the figures stay comparable on a busy machine.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
@@ -139,36 +147,37 @@ void planPairs(benchmark::State& state, const Scenario& scenario) {
     if (astar.search(a, b, ignored)) pairs.push_back({a, b});
   }
 
-  std::vector<double> goalMs, astarMs;
+  std::vector<double> planMs, astarMs;
   std::int64_t goalCells = 0, astarCells = 0;
-  double goalSeconds = 0, astarSeconds = 0;
+  double searchSeconds = 0, astarSeconds = 0;
   for (auto _ : state) {
     for (const auto& [a, b] : pairs) {
-      auto t0 = std::chrono::steady_clock::now();
+      std::vector<SearchNode> cells;
+      const double t0 = threadSeconds();
+      const bool searched = planner.searchCells(a, b, cells);
+      const double t1 = threadSeconds();
       const bool planned = planner.plan(a.x * 100, a.y * 100, b.x * 100, b.y * 100);
-      auto t1 = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(planned);
+      const double t2 = threadSeconds();
+      benchmark::DoNotOptimize(searched && planned);
       std::int64_t expanded = 0;
       astar.search(a, b, expanded);
-      auto t2 = std::chrono::steady_clock::now();
-      const double g = std::chrono::duration<double>(t1 - t0).count();
-      const double s = std::chrono::duration<double>(t2 - t1).count();
-      goalMs.push_back(g * 1e3);
-      astarMs.push_back(s * 1e3);
-      goalSeconds += g;
-      astarSeconds += s;
+      const double t3 = threadSeconds();
+      searchSeconds += t1 - t0;
+      planMs.push_back((t2 - t1) * 1e3);
+      astarMs.push_back((t3 - t2) * 1e3);
+      astarSeconds += t3 - t2;
       goalCells += planner.expandedCells();
       astarCells += expanded;
     }
   }
-  const double goalRate = goalCells / goalSeconds, astarRate = astarCells / astarSeconds;
+  const double goalRate = goalCells / searchSeconds, astarRate = astarCells / astarSeconds;
   state.counters["pairs"] = double(pairs.size());
-  state.counters["goal_ms_median"] = median(goalMs);
-  state.counters["goal_ms_max"] = *std::max_element(goalMs.begin(), goalMs.end());
-  state.counters["goal_Mcells_per_s"] = goalRate / 1e6;
+  state.counters["plan_ms_median"] = median(planMs);
+  state.counters["plan_ms_max"] = *std::max_element(planMs.begin(), planMs.end());
+  state.counters["search_Mcells_per_s"] = goalRate / 1e6;
   state.counters["astar_ms_median"] = median(astarMs);
   state.counters["astar_Mcells_per_s"] = astarRate / 1e6;
-  // Time per expanded cell of the goal planner over that of the textbook A*.
+  // Search time per expanded cell over that of the textbook A*.
   state.counters["per_cell_ratio"] = astarRate / goalRate;
 }
 
