@@ -347,5 +347,32 @@ TEST_F(MapTools, WheelZoomsAboutThePointerWhileTheLargerSideExceeds25) {
   EXPECT_EQ(window(), (Window{-10, 110, -10, 110}));
 }
 
+TEST_F(MapTools, SubsampledToolsUseTheBlockUnderThePointer) {
+  GridMap& map = loadMap(2000, 2000, 0.5);
+  ASSERT_TRUE(state.view.subsampled());
+  ASSERT_EQ(state.view.cellsPerPixel(), 3);  // 0.36 pixels per cell: blocks of 3 x 3
+  state.valueToSet = 1.0;
+  platform.command(ID_SET_POINT);
+  press(1, 1);  // block x 3..5, y 1996..1994
+  release(1, 1);
+  for (int x = 2; x <= 6; ++x)
+    for (int y = 1993; y <= 1997; ++y)
+      EXPECT_EQ(map.get(x, y), (x >= 3 && x <= 5 && y >= 1994 && y <= 1996) ? 1.0 : 0.5)
+          << x << "," << y;
+  platform.pump();
+  EXPECT_EQ(pixel(1, 1), kBlack);
+  EXPECT_EQ(pixel(2, 1), grey(50));
+  platform.command(ID_SET_POINT);
+
+  // The line joins the first corners of the blocks under its ends.
+  platform.command(ID_SET_LINE);
+  press(10, 100);
+  drag(13, 100);
+  release(13, 100);
+  for (int x = 30; x <= 39; ++x) EXPECT_EQ(map.get(x, 1699), 1.0) << x;
+  EXPECT_EQ(map.get(40, 1699), 0.5);
+  EXPECT_EQ(map.get(31, 1698), 0.5);
+}
+
 }  // namespace
 }  // namespace vintrel
