@@ -53,7 +53,7 @@ FileDialogSpec mapFileSpec() {
   spec.filters = {{"Map Files", "*.map"},
                   {"Map As A List of Points", "*.*"},
                   {"All", "*.*"},
-                  {"ROS Maps", "*.yaml;*.pgm;*.png"}};
+                  {"ROS Maps", "*.yaml *.pgm *.png"}};
   spec.selectedFilter = 1;
   return spec;
 }
