@@ -283,7 +283,17 @@ double Viewport::columnSum(int x, int yLow, int count) const {
       continue;
     }
     run = std::min(run, count);
-    for (int i = 0; i < run; ++i) sum += cells[i];
+    // Four independent sums keep the adder busy; every caller sums in this same order.
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= run; i += 4) {
+      a0 += cells[i];
+      a1 += cells[i + 1];
+      a2 += cells[i + 2];
+      a3 += cells[i + 3];
+    }
+    for (; i < run; ++i) a0 += cells[i];
+    sum += (a0 + a1) + (a2 + a3);
     y += run;
     count -= run;
   }
