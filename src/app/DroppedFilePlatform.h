@@ -44,6 +44,9 @@ class DroppedFilePlatform : public Platform {
   Canvas& beginOutsidePaint() override { return inner_.beginOutsidePaint(); }
   void endOutsidePaint() override { inner_.endOutsidePaint(); }
   FontMetrics fixedFontMetrics() const override { return inner_.fixedFontMetrics(); }
+  bool runProgressDialog(const std::string& caption, ProgressWatcher& watcher) override {
+    return inner_.runProgressDialog(caption, watcher);
+  }
   void destroyWindow() override { inner_.destroyWindow(); }
   void postQuit(int code) override { inner_.postQuit(code); }
 

@@ -8,8 +8,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "app/AppState.h"
 #include "app/Canvas.h"
@@ -18,6 +25,7 @@
 #include "app/MouseEvent.h"
 #include "app/WindowHandler.h"
 #include "app/qt/QtPlatform.h"
+#include "grid/GridMap.h"
 
 namespace vintrel {
 namespace {
@@ -173,6 +181,70 @@ TEST(QtPlatformTest, RepaintRequestedFromAnotherThreadIsPaintedOnScreen) {
   EXPECT_EQ(shown.pixelColor(35, 15), QColor(255, 0, 0));
   EXPECT_EQ(shown.pixelColor(25, 15), QColor(255, 255, 255));  // outside the region
   platform.setHandler(nullptr);
+}
+
+// A window procedure that records the mouse messages it gets.
+class MouseRecorder : public RedPainter {
+ public:
+  void onMouse(const MouseEvent& event) override { events.push_back(event); }
+  void onWheel(int delta, int x, int y) override { wheels.push_back({delta, x, y}); }
+  std::vector<MouseEvent> events;
+  std::vector<std::array<int, 3>> wheels;
+};
+
+TEST(QtPlatformTest, MouseMessagesReachTheWindowProcedure) {
+  QtPlatform platform;
+  MouseRecorder recorder;
+  platform.setHandler(&recorder);
+  platform.showWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(platform.widget()));
+  QWidget* main = platform.widget();
+  QTest::mouseMove(main, QPoint(40, 50));
+  QTest::mousePress(main, Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(60, 70), main->mapToGlobal(QPointF(60, 70)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(main, &drag);
+  QTest::mouseRelease(main, Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));
+  std::vector<MouseEvent> pressAndAfter;
+  bool pressed = false;
+  for (const MouseEvent& e : recorder.events) {
+    pressed = pressed || e.kind == MouseEvent::Kind::LeftDown;
+    if (pressed) pressAndAfter.push_back(e);
+  }
+  ASSERT_EQ(pressAndAfter.size(), 3u);
+  EXPECT_EQ(pressAndAfter[0].x, 40);
+  EXPECT_EQ(pressAndAfter[0].y, 50);
+  EXPECT_EQ(pressAndAfter[1].kind, MouseEvent::Kind::Move);
+  EXPECT_TRUE(pressAndAfter[1].buttonOrKeyHeld);
+  EXPECT_EQ(pressAndAfter[1].x, 60);
+  EXPECT_EQ(pressAndAfter[2].kind, MouseEvent::Kind::LeftUp);
+  EXPECT_EQ(pressAndAfter[2].y, 70);
+
+  QWheelEvent wheel(QPointF(30, 20), main->mapToGlobal(QPointF(30, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(main, &wheel);
+  ASSERT_EQ(recorder.wheels.size(), 1u);
+  EXPECT_EQ(recorder.wheels[0], (std::array<int, 3>{-120, 30, 20}));
+  platform.setHandler(nullptr);
+}
+
+// A map file dropped onto the window is loaded as Load Map loads it.
+TEST_F(QtWindowTest, DroppedMapFileIsLoaded) {
+  const auto path = std::filesystem::temp_directory_path() / "vintrel_qt_drop.map";
+  GridMap map(100, 1, 0.5);
+  map.set(1.0, 7, 8);
+  ASSERT_TRUE(map.saveCompact(path.string()));
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(platform.widget(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(platform.widget(), &drop);
+  EXPECT_TRUE(state.mapLoaded);
+  ASSERT_NE(state.view.map(), nullptr);
+  EXPECT_DOUBLE_EQ(state.view.map()->get(7, 8), 1.0);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
