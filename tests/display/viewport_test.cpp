@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "grid/Directions.h"
@@ -466,6 +467,58 @@ TEST(ViewportIteration, RegionAfterAClearedMapReadsDefaults) {
   const std::vector<PaintItem> items = drain(view);
   ASSERT_FALSE(items.empty());
   for (const PaintItem& item : items) EXPECT_DOUBLE_EQ(item.value, 0.5);
+}
+
+// Windows anywhere in the plane, areas of any size, pixels anywhere: the conversions agree with
+// each other and nothing overflows (the sanitizer builds check the arithmetic).
+TEST(ViewportConversion, ConversionsAgreeOverRandomWindows) {
+  std::mt19937 random(20240611);
+  const auto pick = [&random](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+  };
+  GridMap map;
+  map.setCellBudget(4'000'000);  // stray writes far out are refused, not allocated
+  markExtent(map, 300, 200);
+  for (int round = 0; round < 300; ++round) {
+    Viewport view;
+    view.setMap(&map);
+    view.setSize(pick(0, 1500), pick(0, 1200));
+    const bool far = round % 3 == 0;
+    const int limit = far ? Viewport::kCoordinateLimit : 5000;
+    const int minX = pick(-limit, limit), minY = pick(-limit, limit);
+    setWindow(view, {minX, pick(minX, far ? limit : minX + 5000), minY,
+                     pick(minY, far ? limit : minY + 5000)});
+    for (int probe = 0; probe < 20; ++probe) {
+      const int px = probe % 5 == 0 ? pick(-100000, 100000) : pick(0, view.pictureWidth());
+      const int py = probe % 5 == 0 ? pick(-100000, 100000) : pick(0, view.pictureHeight());
+      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      if (view.cellRangeAtPixel(px, py, x0, y0, x1, y1)) {
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_TRUE(view.cellRect(x0, y0, l, t, r, b));
+        ASSERT_TRUE(l <= px && px < r && t <= py && py < b) << px << "," << py;
+        ASSERT_TRUE(view.cellRect(x1, y1, l, t, r, b));
+        ASSERT_TRUE(l <= px && px < r && t <= py && py < b) << px << "," << py;
+        ASSERT_TRUE(view.insidePicture(px, py));
+      }
+      const double v = view.valueAtPixel(px, py);
+      ASSERT_TRUE(v >= 0.0 && v <= 1.0) << v;  // a mean of cells holding 0, 0.5 or 1
+    }
+    view.setAtPixel(pick(0, view.pictureWidth()), pick(0, view.pictureHeight()), 1.0);
+    view.zoomToPixels(pick(0, 2000), pick(0, 2000), pick(0, 2000), pick(0, 2000));
+    view.zoomOut(10.0);
+    ASSERT_LE(view.getBound(DIR_WEST), view.getBound(DIR_EAST));
+    ASSERT_LE(view.getBound(DIR_SOUTH), view.getBound(DIR_NORTH));
+    ASSERT_LE(view.pictureWidth(), std::max(0, view.widthPx()));
+    ASSERT_LE(view.pictureHeight(), std::max(0, view.heightPx()));
+    view.beginAll();
+    int items = 0;
+    while (view.hasNext() && items < 2'000'000) {
+      const PaintItem item = view.nextItem();
+      ASSERT_LE(item.right, std::max(view.widthPx(), view.pictureWidth() + 1));
+      ++items;
+    }
+    ASSERT_FALSE(view.hasNext());
+  }
 }
 
 }  // namespace
