@@ -55,6 +55,13 @@ bool readWholeFile(const std::string& path, std::int64_t maxPixels, std::string&
   return true;
 }
 
+// The library's message as one line of an error.
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
 }  // namespace
 
 bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& image,
@@ -68,7 +75,9 @@ bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& i
   initImageLibrary();
   try {
     const Magick::Blob blob(bytes.data(), bytes.size());
+    // Warnings (an odd ancillary chunk, say) do not stop a read; errors, truncation among them, do.
     Magick::Image header;
+    header.quiet(true);
     header.ping(blob);
     const std::int64_t width = header.columns();
     const std::int64_t height = header.rows();
@@ -82,6 +91,7 @@ bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& i
       return false;
     }
     Magick::Image decoded;
+    decoded.quiet(true);
     decoded.read(blob);
     if (static_cast<std::int64_t>(decoded.columns()) != width ||
         static_cast<std::int64_t>(decoded.rows()) != height) {
@@ -96,7 +106,7 @@ bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& i
     image.pixels = std::move(pixels);
     return true;
   } catch (const std::exception& e) {
-    error = "cannot read the image " + path + ": " + e.what();
+    error = "cannot read the image " + path + ": " + oneLine(e.what());
   } catch (...) {
     error = "cannot read the image " + path;
   }
@@ -123,7 +133,7 @@ bool encodeImage(int width, int height, const std::string& channels,
     bytes.assign(static_cast<const char*>(blob.data()), blob.length());
     return true;
   } catch (const std::exception& e) {
-    error = std::string("cannot encode the image: ") + e.what();
+    error = "cannot encode the image: " + oneLine(e.what());
   } catch (...) {
     error = "cannot encode the image";
   }

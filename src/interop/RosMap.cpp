@@ -185,7 +185,9 @@ bool readDescription(const std::string& path, RosMapInfo& info, std::string& err
            readNumber(root["free_thresh"], "free_thresh", info.freeThreshold, error) &&
            readMode(root["mode"], info.mode, error) && checkFields(info, error);
   } catch (const std::exception& e) {
-    error = "cannot read " + path + ": " + e.what();
+    std::string reason = e.what();
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    error = "cannot read " + path + ": " + reason;
   } catch (...) {
     error = "cannot read " + path;
   }
