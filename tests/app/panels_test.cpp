@@ -2,6 +2,7 @@
 
 #include "WindowFixture.h"
 #include "app/Panels.h"
+#include "planning/GoalPlanner.h"
 
 namespace vintrel {
 namespace {
@@ -156,6 +157,42 @@ TEST_F(PanelsTest, ModeSwitchesRepaintTheRightArea) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rect, state.mapRect);
   EXPECT_TRUE(log[0].erase);
+}
+
+// With a path stored, the switches repaint the map area (and, back to Map mode, everything)
+// without erasing, so the path stays drawn until the paint replaces it.
+TEST_F(PanelsTest, ModeSwitchesWithAPathStoredRepaintWithoutErasing) {
+  open();
+  state.goalPairs.insert(Segment{100, 200, 300, 400});
+  platform.pump();
+  platform.clearLogs();
+  platform.command(50);  // Map -> Path
+  auto log = platform.invalidations();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rect, state.mapRect);
+  EXPECT_FALSE(log[0].erase);
+
+  platform.clearLogs();
+  platform.command(50);  // Path -> Map
+  log = platform.invalidations();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].whole);
+  EXPECT_FALSE(log[0].erase);
+}
+
+// The goal planner is made on the first visit to Path mode, with the keep-off distance of then.
+TEST_F(PanelsTest, FirstVisitToPathModeMakesTheGoalPlanner) {
+  open();
+  state.keepOffDistance = 350;
+  platform.command(19);  // RobotRun mode first: no planner yet
+  EXPECT_FALSE(state.goalPlanner);
+  platform.command(8);  // RobotRun -> Path
+  ASSERT_TRUE(state.goalPlanner);
+  EXPECT_EQ(state.goalPlanner->keepOff(), 350);
+  const GoalPlanner* planner = state.goalPlanner.get();
+  platform.command(50);
+  platform.command(50);
+  EXPECT_EQ(state.goalPlanner.get(), planner);  // kept, not remade
 }
 
 TEST_F(PanelsTest, EnteringPathModeEndsTheMapTool) {
