@@ -58,6 +58,7 @@ const CropCase kCrops[] = {
     {"willow48", kWillow, 396, 192, 48},
     {"random48", "movingai/random512-10-0.map", 200, 200, 48},
     {"brc48", "movingai/brc202d.map", 200, 200, 48},
+    {"willow96", kWillow, 372, 180, 96},
 };
 
 const GridMap& cropMap(int index) {
@@ -107,9 +108,9 @@ void BM_FastWillow(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Literal)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Literal)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Fast)
-    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
