@@ -37,7 +37,9 @@ inline GridMap mapFromRows(const std::vector<std::string>& rows) {
 // A map made like the application's current map: tile size 100, growth 1, default 0.5.
 inline GridMap blankMap() { return GridMap(100, 1, 0.5); }
 
-// The cells x0 .. x0 + width - 1, y0 .. y0 + height - 1 of a map, moved to start at (0, 0).
+// The cells x0 .. x0 + width - 1, y0 .. y0 + height - 1 of a map, moved to start at (0, 0). A cell
+// holding the default is first written with another value, so the crop's extent is the whole
+// window (as a loaded map's is) and not just the box of its non-default cells.
 inline GridMap cropOf(const GridMap& source, int x0, int y0, int width, int height) {
   GridMap crop(100, 1, source.defaultValue());
   for (int y = 0; y < height; ++y)
