@@ -90,35 +90,33 @@ std::optional<double> GridMap::correlate(const GridMap& other) const {
   double n = 0.0;
   double sumA = 0.0;
   double sumB = 0.0;
-  double sumAB = 0.0;
   for (int y = box.north; y >= box.south; --y) {
     for (int x = box.west; x <= box.east; ++x) {
-      const double a = get(x, y);
-      const double b = other.get(x, y);
       n += 1.0;
-      sumA += a;
-      sumB += b;
-      sumAB += a * b;
+      sumA += get(x, y);
+      sumB += other.get(x, y);
     }
   }
   const double meanA = sumA / n;
   const double meanB = sumB / n;
-  const double meanAB = sumAB / n;
+  // The covariance is summed over the deviations from the means, like the spreads: the raw form
+  // (mean of products minus product of means) loses digits to cancellation, so that a map
+  // correlated with itself came out below 1 and truncated to 0.9999.
   double squaresA = 0.0;
   double squaresB = 0.0;
+  double products = 0.0;
   for (int y = box.north; y >= box.south; --y) {
     for (int x = box.west; x <= box.east; ++x) {
       const double da = get(x, y) - meanA;
       const double db = other.get(x, y) - meanB;
       squaresA += da * da;
       squaresB += db * db;
+      products += da * db;
     }
   }
-  const double sA = std::sqrt(squaresA / n);
-  const double sB = std::sqrt(squaresB / n);
-  const double denominator = sA * sB;
+  const double denominator = std::sqrt(squaresA * squaresB);
   if (!(denominator > 0.0) || !std::isfinite(denominator)) return std::nullopt;
-  const double r = (meanAB - meanA * meanB) / denominator;
+  const double r = std::clamp(products / denominator, -1.0, 1.0);
   if (!std::isfinite(r)) return std::nullopt;
   return std::trunc(r * 10000.0) * 0.0001;
 }

@@ -118,6 +118,17 @@ TEST(GridMap, CorrelateGivesPearsonTruncatedToFourDecimals) {
   EXPECT_NEAR(*d.correlate(e), 0.9226, 1e-12);
 }
 
+TEST(GridMap, AMapCorrelatesWithItselfAtExactlyOne) {
+  GridMap map;
+  for (int x = 0; x < 300; ++x)
+    for (int y = 0; y < 200; ++y)
+      map.set((x * 7 + y * 13) % 10 == 0 ? 1.0 : ((x + y) % 3 == 0 ? 0.5 : 0.0), x, y);
+  GridMap copy;
+  copy.copyFrom(map);
+  ASSERT_TRUE(map.correlate(copy).has_value());
+  EXPECT_GE(*map.correlate(copy), 0.99999);
+}
+
 TEST(GridMap, CorrelateIsUndefinedWhenAMapIsUniform) {
   GridMap uniform;
   uniform.set(0.2, 0, 0);
