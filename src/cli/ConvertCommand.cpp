@@ -5,7 +5,6 @@
 #include "cli/CliMaps.h"
 #include "cli/CliRegistry.h"
 #include "grid/MapFiles.h"
-#include "interop/MapImage.h"
 #include "interop/MovingAi.h"
 #include "interop/RosMap.h"
 #include "interop/SavedExtent.h"
@@ -37,7 +36,7 @@ bool readInput(const ConvertArgs& args, GridMap& map) {
   return loadInputMap(args.in, map);  // .yaml, .pgm and .png are ROS maps there
 }
 
-// The outputs made by this command itself rather than by Save Map.
+// Outputs that show every cell of the extent: pictures and ROS maps.
 bool isPictureOrRosOutput(const std::string& path) {
   return endsWith(path, ".yaml") || endsWith(path, ".png");
 }
@@ -56,18 +55,13 @@ bool checkNames(const ConvertArgs& args) {
 }
 
 bool writeOutput(const ConvertArgs& args, const GridMap& map) {
+  if (args.mode != "scale") return saveOutputMap(args.out, map);  // chosen by the name
   std::string error;
-  bool ok = true;
-  if (endsWith(args.out, ".yaml")) {
-    ok = writeRosMap(args.out, map,
-                     args.mode == "scale" ? RosWriteMode::Scale : RosWriteMode::Trinary, error);
-  } else if (endsWith(args.out, ".png")) {
-    ok = writeMapImage(args.out, map, error);
-  } else {
-    return saveOutputMap(args.out, map);
+  if (!writeRosMap(args.out, map, RosWriteMode::Scale, error)) {
+    reportError(error);
+    return false;
   }
-  if (!ok) reportError(error);
-  return ok;
+  return true;
 }
 
 int convert(const ConvertArgs& args) {

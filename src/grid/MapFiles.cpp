@@ -6,6 +6,7 @@
 
 #include "grid/AtomicFile.h"
 #include "grid/NumberText.h"
+#include "interop/MapImage.h"
 #include "interop/RosMap.h"
 
 namespace vintrel {
@@ -104,6 +105,12 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
 }
 
 bool saveMapFile(const std::string& path, const GridMap& map, std::string& error) {
+  if (endsWith(path, ".yaml")) return writeRosMap(path, map, RosWriteMode::Trinary, error);
+  if (endsWith(path, ".png")) return writeMapImage(path, map, error);
+  if (endsWith(path, ".pgm")) {
+    error = "name the .yaml of a ROS map to write; its .pgm is written beside it";
+    return false;
+  }
   const bool ok = isCompactMapName(path)
                       ? map.saveCompact(path)
                       : writeFileAtomically(path, [&](std::ostream& out) {

@@ -26,7 +26,8 @@ bool isCompactMapName(const std::string& path);
 bool loadMapFile(const std::string& path, GridMap& map, std::string& error);
 bool loadMapFile(const std::string& path, GridMap& map, std::string& error, std::string& warning);
 
-// Saves a map by its name: ".map" compact, anything else a point list (atomically).
+// Saves a map by its name: ".map" compact, ".yaml" a ROS map (trinary, its .pgm beside it),
+// ".png" a picture, anything else a point list (atomically). A bare ".pgm" is refused.
 bool saveMapFile(const std::string& path, const GridMap& map, std::string& error);
 
 }  // namespace vintrel

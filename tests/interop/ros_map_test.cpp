@@ -257,6 +257,24 @@ TEST(RosMapRead, LoadMapFileTakesRosMapsByTheirExtension) {
   }
 }
 
+TEST(RosMapWrite, SaveMapFileWritesRosMapsAndPicturesByTheirExtension) {
+  TempFolder folder;
+  GridMap map;
+  map.set(1.0, 0, 0);
+  map.set(0.0, 1, 0);
+  std::string error;
+  ASSERT_TRUE(saveMapFile(folder.file("saved.yaml"), map, error)) << error;
+  EXPECT_EQ(testing::readBytes(folder.file("saved.pgm")), testing::pgmBytes({{0, 254}}));
+  ASSERT_TRUE(saveMapFile(folder.file("saved.png"), map, error)) << error;
+  RgbaImage picture;
+  ASSERT_TRUE(readRgbaImage(folder.file("saved.png"), 100, picture, error)) << error;
+  EXPECT_EQ(picture.width, 2);
+  EXPECT_EQ(picture.pixel(1, 0)[0], 254);
+  EXPECT_FALSE(saveMapFile(folder.file("alone.pgm"), map, error));
+  EXPECT_NE(error.find(".yaml"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(folder.file("alone.pgm")));
+}
+
 struct BadInput {
   const char* name;
   std::string yaml;  // empty: read the image directly
