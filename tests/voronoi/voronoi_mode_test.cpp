@@ -67,6 +67,16 @@ TEST_F(VoronoiModeTest, CalcWithoutAMapSaysSo) {
   EXPECT_EQ(state.voronoiGraph, nullptr);
 }
 
+TEST_F(VoronoiModeTest, PathPanelButtonsReachTheCommands) {
+  twoWalls();
+  platform.command(kToPathMode);
+  platform.press(platform.visibleButton("Save Voronoi"));
+  EXPECT_EQ(lastMessage().text, "No Voronoi Map Generated!");
+  platform.press(platform.visibleButton("Calc Voronoi"));
+  ASSERT_NE(state.voronoiGraph, nullptr);
+  EXPECT_TRUE(graphHasEdges());
+}
+
 TEST_F(VoronoiModeTest, AsksOnlyAboveFiftyFiveObstacles) {
   mapWithObstacles(30, 30, 55);
   voronoiCommand(state, kCalc);
