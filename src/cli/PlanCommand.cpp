@@ -1,5 +1,7 @@
 // The plan, length and validity subcommands: Load Goals, Get Path Length and Get Path Validity
 // in batch.
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -59,7 +61,8 @@ int plan(const PlanArgs& args) {
   planner.setKeepOff(args.keepOff);
   planner.setMap(&map, 100);
   PointList<Segment> goalPairs, segments;
-  PlannedPath grid;
+  PlannedPath grid;  // drawn as Load Goals draws; planned segments stay on the map
+  grid.setCellBudget(std::max<std::int64_t>(std::int64_t{16} << 20, 2 * map.allocatedCells()));
   const GoalRun run = planGoalPairs(map, planner, pairs, goalPairs, segments, grid);
   const bool saved = writeFileAtomically(
       args.out, [&segments](std::ostream& out) { return writeGroups(out, segments); });

@@ -57,8 +57,14 @@ void message(AppState& app, const std::string& text, const std::string& caption)
 
 void invalidateMap(AppState& app, bool erase) { app.platform->invalidate(app.mapRect, erase); }
 
+// The path raster is made on demand. It may hold twice as many cells as the map (at least 16M),
+// so that a path file with far-off coordinates cannot make it take gigabytes.
 PlannedPath& plannedPath(AppState& app) {
-  if (!app.plannedPath) app.plannedPath = std::make_unique<PlannedPath>();
+  if (!app.plannedPath) {
+    app.plannedPath = std::make_unique<PlannedPath>();
+    const std::int64_t mapCells = app.map ? app.map->allocatedCells() : 0;
+    app.plannedPath->setCellBudget(std::max<std::int64_t>(std::int64_t{16} << 20, 2 * mapCells));
+  }
   return *app.plannedPath;
 }
 

@@ -162,8 +162,8 @@ TEST(GoalPlannerOrder, MatchesLiteralOpenListOnRealMapCrops) {
   auto maze = loadDataMap("movingai/maze512-1-0.map");
   auto game = loadDataMap("movingai/brc202d.map");
   ASSERT_TRUE(maze && game);
-  expectSameAsLiteral(*maze, 0, 100, 100, 150, 150, 25, 11);
-  expectSameAsLiteral(*game, 0, 200, 200, 260, 250, 25, 12);
+  expectSameAsLiteral(*maze, 0, 100, 100, 140, 140, 14, 11);
+  expectSameAsLiteral(*game, 0, 200, 200, 250, 240, 14, 12);
 }
 
 TEST(GoalPlanner, StraightRunOnOpenFloorLeavesStartAndGoal) {

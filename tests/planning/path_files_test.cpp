@@ -130,9 +130,13 @@ TEST(PlannedPath, DrawsTheCellsOfTheLineTool) {
 
 TEST(PlannedPath, HugeSegmentIsDrawnOnlyWhereTheGridCanReach) {
   PlannedPath grid;
+  grid.setCellBudget(1'000'000);
   grid.drawSegment(-2147483647 - 1, 0, 2147483647, 0);
-  EXPECT_EQ(grid.get(0, 0), 1);
-  EXPECT_EQ(grid.get(-1000, 0), 1);
+  EXPECT_LE(grid.allocatedCells(), grid.cellBudget());
+  int drawn = 0;
+  for (int x = -200; x <= 200; ++x) drawn += grid.get(x, 0);
+  EXPECT_GT(drawn, 100);
+  EXPECT_EQ(grid.get(0, 1), 0);
 }
 
 TEST(PathStore, PlanningGoalPairsCountsOutOfMapAndFailedPairs) {

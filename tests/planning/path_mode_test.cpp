@@ -250,6 +250,19 @@ TEST_F(PathMode, SaveAndLoadPathRoundTrip) {
   EXPECT_EQ(state.plannedPath->get(1, 5), 1);
 }
 
+TEST_F(PathMode, FarOffPathFileKeepsTheRasterBounded) {
+  useMap(kRoom);
+  write("far.pat", "-2000000000 100 2000000000 100 0 0 300 0 ");
+  platform.answerFileDialog(file("far.pat"));
+  platform.command(ID_LOAD_PATH);
+  ASSERT_EQ(state.pathSegments.getCount(), 2);
+  EXPECT_LE(state.plannedPath->allocatedCells(), std::int64_t{16} << 20);
+  EXPECT_EQ(state.plannedPath->get(2, 0), 1);
+  EXPECT_EQ(state.plannedPath->get(5, 1), 1);
+  platform.command(ID_LENGTH);
+  EXPECT_EQ(lastMessage().text, "4000000300.00000");
+}
+
 TEST_F(PathMode, GoalsPlanSaveAndLoadBack) {
   useMap(kRoom);
   // One pair outside the map, one plannable, one on the wall, then a cut-off group.
