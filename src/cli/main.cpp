@@ -9,9 +9,13 @@ int main(int argc, char** argv) {
   vintrel::cli::setupAll(app, exitCode);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return code == 0 ? 0 : vintrel::cli::kExitBadInput;
+    vintrel::cli::reportError(error.what());  // one line, not the usage text
+    return vintrel::cli::kExitBadInput;
   }
   return exitCode;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -127,7 +128,7 @@ TEST(MapCli, BadInputGivesOneLineAndStatusTwoAndWritesNothing) {
   for (const auto& call : calls) {
     CliResult r = runCli(call);
     EXPECT_EQ(r.status, 2) << call[0] << " " << r.err;
-    EXPECT_FALSE(r.err.empty()) << call[0];
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << call[0] << ": " << r.err;
     EXPECT_FALSE(std::filesystem::exists(out)) << call[0];
   }
   // An output that cannot be written is a failed operation.
