@@ -226,7 +226,7 @@ TEST_F(VoronoiModeTest, LoadFitsTheViewToTheGraphOrWidensIt) {
 }
 
 TEST_F(VoronoiModeTest, AHostileGraphFileNeitherCrashesNorGrowsWithoutBound) {
-  for (const std::string text :
+  for (const std::string& text :
        {std::string("2000000000 -2000000000 2000000000 -2000000000 0 100\n0.5 0.5\n"),
         std::string("1 0 1 0 0 0\n"), std::string("x y z\n"), std::string("1 0 1 0 9 100\nnan inf 1e999\n")}) {
     SCOPED_TRACE(text);
