@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include "grid/AtomicFile.h"
@@ -10,7 +12,8 @@ namespace vintrel {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 20;
-constexpr int kMostLayers = 1024;  // a header asking for more layers than this is not a map
+constexpr int kMostLayers = 1024;
+constexpr long long kRowChunk = 4096;  // values read at a time along a row  // a header asking for more layers than this is not a map
 
 }  // namespace
 
@@ -66,6 +69,22 @@ bool loadCompactGrid(FloatGrid& grid, const std::string& path) {
   const int layers = highestLayer + 1;
   if (!grid.resetShape(tileSize, layers)) return false;
 
+  if (layers == 1) {
+    // Rows are read in chunks and written a tile at a time.
+    std::vector<double> chunk(kRowChunk);
+    for (long long y = north; y >= south; --y) {
+      for (long long x = west; x <= east;) {
+        const auto wanted = static_cast<std::size_t>(std::min<long long>(east - x + 1, kRowChunk));
+        const std::size_t got = reader.readDoubles(chunk.data(), wanted);
+        if (!grid.setRow(chunk.data(), static_cast<int>(got), static_cast<int>(x),
+                         static_cast<int>(y)))
+          return false;
+        if (got < wanted) return true;  // the file ends early: the rest keeps the default
+        x += static_cast<long long>(got);
+      }
+    }
+    return true;
+  }
   for (long long y = north; y >= south; --y) {
     for (long long x = west; x <= east; ++x) {
       for (int layer = 0; layer < layers; ++layer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,44 @@ class Grid3D {
     }
     tile->store(value, x - tile->originX(), y - tile->originY(), layer);
     if (!(value == default_)) widenExtent(x, y);
+    status_ = 0;
+    return true;
+  }
+
+  // Writes count values eastwards from (x, y) on one layer: the same as count calls of set in that
+  // order, with the tile looked up once per tile rather than once per cell (the file reader's path).
+  bool setRow(const Cell* values, int count, int x, int y, int layer = 0) {
+    if (layer < 0 || layer >= layers_) return false;
+    if (count <= 0) return true;
+    if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
+    int done = 0;
+    while (done < count) {
+      const int cx = x + done;
+      TileType* tile = locate(cx, y);
+      if (!tile) {  // grows exactly as a single write there would
+        if (!set(values[done], cx, y, layer)) return false;
+        ++done;
+        continue;
+      }
+      const int i0 = cx - tile->originX();
+      const int j = y - tile->originY();
+      const int n = std::min(count - done, tileSize_ - i0);
+      int firstSet = -1;
+      int lastSet = -1;
+      for (int k = 0; k < n; ++k) {
+        const Cell value = values[done + k];
+        tile->store(value, i0 + k, j, layer);
+        if (!(value == default_)) {
+          if (firstSet < 0) firstSet = k;
+          lastSet = k;
+        }
+      }
+      if (firstSet >= 0) {
+        widenExtent(cx + firstSet, y);
+        widenExtent(cx + lastSet, y);
+      }
+      done += n;
+    }
     status_ = 0;
     return true;
   }

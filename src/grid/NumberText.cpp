@@ -134,6 +134,12 @@ TokenReader::Result TokenReader::readDouble(double& value) {
   return Result::Number;
 }
 
+std::size_t TokenReader::readDoubles(double* out, std::size_t count) {
+  std::size_t n = 0;
+  while (n < count && readDouble(out[n]) == Result::Number) ++n;
+  return n;
+}
+
 TokenReader::Result TokenReader::readInt(int& value) {
   if (!prepareToken()) return Result::End;
   const char* first = buffer_.data() + begin_;

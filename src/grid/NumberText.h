@@ -41,6 +41,8 @@ class TokenReader {
   Result readInt(int& value);
 
   bool nextDouble(double& value) { return readDouble(value) == Result::Number; }
+  // Reads up to count numbers; fewer only at the end or at a token that is not a number.
+  std::size_t readDoubles(double* out, std::size_t count);
   bool nextInt(int& value) { return readInt(value) == Result::Number; }
 
  private:

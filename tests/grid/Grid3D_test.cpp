@@ -147,6 +147,25 @@ TEST(Grid3D, ExtremeCoordinatesNeverOverflowTheMesh) {
   EXPECT_EQ(grid.get(2'147'483'647, 2'147'483'647), 0);
 }
 
+TEST(Grid3D, RowWritesMatchCellByCellWrites) {
+  // Rows crossing tiles and the grid's edge, with default values at the row's ends.
+  const double values[] = {0.5, 0.5, 0.1, 0.5, 0.9, 0.0, 0.5, 0.3, 0.5};
+  for (int x0 : {-25, -3, 0, 7, 12, 31}) {
+    FloatGrid byRow(10, 1, 0.5, 1);
+    FloatGrid byCell(10, 1, 0.5, 1);
+    ASSERT_TRUE(byRow.setRow(values, 9, x0, 23));
+    for (int k = 0; k < 9; ++k) ASSERT_TRUE(byCell.set(values[k], x0 + k, 23));
+    for (int dir : {DIR_EAST, DIR_WEST, DIR_NORTH, DIR_SOUTH}) {
+      EXPECT_EQ(byRow.extent(dir), byCell.extent(dir)) << x0;
+      EXPECT_EQ(byRow.bound(dir), byCell.bound(dir)) << x0;
+    }
+    for (int k = -1; k <= 9; ++k) EXPECT_EQ(byRow.get(x0 + k, 23), byCell.get(x0 + k, 23));
+  }
+  FloatGrid grid(10, 1, 0.5, 1);
+  EXPECT_FALSE(grid.setRow(values, 9, 0, 0, 1));
+  EXPECT_FALSE(grid.setRow(values, 9, 2'147'483'640, 0));
+}
+
 TEST(Grid3D, DenseColumnsExposeTheCellsOfOneTile) {
   FloatGrid grid(10, 1, 0.5, 1);
   grid.set(0.25, 3, 4);
