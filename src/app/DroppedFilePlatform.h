@@ -29,14 +29,14 @@ class DroppedFilePlatform : public Platform {
   bool messageBox(const std::string& text, const std::string& caption, MessageButtons buttons) override {
     return inner_.messageBox(text, caption, buttons);
   }
-  bool openFileDialog(const FileDialogSpec& spec, std::string& fileName) override {
-    if (answered_) return inner_.openFileDialog(spec, fileName);
+  bool openFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) override {
+    if (answered_) return inner_.openFileDialog(dialogOptions, fileName);
     answered_ = true;
     fileName = path_;
     return true;
   }
-  bool saveFileDialog(const FileDialogSpec& spec, std::string& fileName) override {
-    return inner_.saveFileDialog(spec, fileName);
+  bool saveFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) override {
+    return inner_.saveFileDialog(dialogOptions, fileName);
   }
   int runDialog(const std::string& templateName, DialogHandler& handler) override {
     return inner_.runDialog(templateName, handler);

@@ -168,8 +168,8 @@ bool HeadlessPlatform::messageBox(const std::string& text, const std::string& ca
   return yes;
 }
 
-bool HeadlessPlatform::fileDialog(bool save, const FileDialogSpec& spec, std::string& fileName) {
-  FileDialogRecord record{save, spec, fileName, false};
+bool HeadlessPlatform::fileDialog(bool save, const FileDialogOptions& dialogOptions, std::string& fileName) {
+  FileDialogRecord record{save, dialogOptions, fileName, false};
   std::optional<std::string> answer;
   if (!fileAnswers_.empty()) {
     answer = fileAnswers_.front();
@@ -177,9 +177,9 @@ bool HeadlessPlatform::fileDialog(bool save, const FileDialogSpec& spec, std::st
   }
   if (answer) {
     std::string chosen = *answer;
-    if (!spec.defaultExtension.empty() && !hasExtension(chosen)) chosen += "." + spec.defaultExtension;
+    if (!dialogOptions.defaultExtension.empty() && !hasExtension(chosen)) chosen += "." + dialogOptions.defaultExtension;
     // An open dialog that requires an existing file does not let a missing one through.
-    const bool refused = spec.mustExist && !std::filesystem::exists(chosen);
+    const bool refused = dialogOptions.mustExist && !std::filesystem::exists(chosen);
     if (!refused) {
       fileName = chosen;
       record.accepted = true;
@@ -189,12 +189,12 @@ bool HeadlessPlatform::fileDialog(bool save, const FileDialogSpec& spec, std::st
   return record.accepted;
 }
 
-bool HeadlessPlatform::openFileDialog(const FileDialogSpec& spec, std::string& fileName) {
-  return fileDialog(false, spec, fileName);
+bool HeadlessPlatform::openFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) {
+  return fileDialog(false, dialogOptions, fileName);
 }
 
-bool HeadlessPlatform::saveFileDialog(const FileDialogSpec& spec, std::string& fileName) {
-  return fileDialog(true, spec, fileName);
+bool HeadlessPlatform::saveFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) {
+  return fileDialog(true, dialogOptions, fileName);
 }
 
 bool HeadlessPlatform::runProgressDialog(const std::string& caption, ProgressWatcher& watcher) {

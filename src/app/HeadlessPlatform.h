@@ -44,7 +44,7 @@ class HeadlessPlatform : public Platform {
   };
   struct FileDialogRecord {
     bool save = false;
-    FileDialogSpec spec;
+    FileDialogOptions dialogOptions;
     std::string shownName;
     bool accepted = false;
   };
@@ -80,8 +80,8 @@ class HeadlessPlatform : public Platform {
   void confineCursor(const Rect& screenRect) override;
   void freeCursor() override;
   bool messageBox(const std::string& text, const std::string& caption, MessageButtons buttons) override;
-  bool openFileDialog(const FileDialogSpec& spec, std::string& fileName) override;
-  bool saveFileDialog(const FileDialogSpec& spec, std::string& fileName) override;
+  bool openFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) override;
+  bool saveFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) override;
   int runDialog(const std::string& templateName, DialogHandler& handler) override;
   Canvas& beginOutsidePaint() override;
   void endOutsidePaint() override;
@@ -134,7 +134,7 @@ class HeadlessPlatform : public Platform {
 
  private:
   class ScriptedDialog;
-  bool fileDialog(bool save, const FileDialogSpec& spec, std::string& fileName);
+  bool fileDialog(bool save, const FileDialogOptions& dialogOptions, std::string& fileName);
   void addToRegion(const Rect& rect, bool erase, bool whole);
 
   WindowHandler* handler_ = nullptr;

@@ -21,7 +21,7 @@ struct FileFilter {
 };
 
 // How an open or save dialog behaves; the file name itself is the caller's shared buffer.
-struct FileDialogSpec {
+struct FileDialogOptions {
   std::vector<FileFilter> filters;
   int selectedFilter = 1;             // 1 is the first entry
   std::string defaultExtension;       // added to a name typed without one; empty for none
@@ -74,8 +74,8 @@ class Platform {
 
   // File dialogs over the caller's file-name buffer: it gives the name shown at the start and
   // receives the chosen one. False when cancelled (the buffer is then unchanged).
-  virtual bool openFileDialog(const FileDialogSpec& spec, std::string& fileName) = 0;
-  virtual bool saveFileDialog(const FileDialogSpec& spec, std::string& fileName) = 0;
+  virtual bool openFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) = 0;
+  virtual bool saveFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) = 0;
 
   // A modal dialog built from the named template; returns the result given to end(),
   // or -1 when the template does not exist.

@@ -48,14 +48,14 @@ bool askYesNo(AppState& state, const std::string& text, const std::string& capti
 void invalidateMapArea(AppState& state, bool erase) { state.platform->invalidate(state.mapRect, erase); }
 
 // The filter of Load Map and Save Map.
-FileDialogSpec mapFileSpec() {
-  FileDialogSpec spec;
-  spec.filters = {{"Map Files", "*.map"},
+FileDialogOptions mapFileSpec() {
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"Map Files", "*.map"},
                   {"Map As A List of Points", "*.*"},
                   {"All", "*.*"},
                   {"ROS Maps", "*.yaml *.pgm *.png"}};
-  spec.selectedFilter = 1;
-  return spec;
+  dialogOptions.selectedFilter = 1;
+  return dialogOptions;
 }
 
 // A new current map, attached to the viewport.
@@ -103,9 +103,9 @@ bool loadPointList(AppState& state, const std::string& name) {
 void loadMap(AppState& state) {
   resetToolButtons(state);
   state.tool = 0;
-  FileDialogSpec spec = mapFileSpec();
-  spec.mustExist = true;
-  if (!state.platform->openFileDialog(spec, state.fileName)) return;
+  FileDialogOptions dialogOptions = mapFileSpec();
+  dialogOptions.mustExist = true;
+  if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
   const std::string name = state.fileName;
   if (state.mapLoaded && state.mapChanged) {
     if (!askYesNo(state, "Are you sure?", "Discard Current Map?")) return;
@@ -148,11 +148,11 @@ void saveMap(AppState& state) {
     message(state, "No Map to Save", "Error");
     return;
   }
-  FileDialogSpec spec = mapFileSpec();
-  spec.defaultExtension = "map";
-  spec.askBeforeOverwrite = true;
-  spec.showHelpButton = true;
-  if (!state.platform->saveFileDialog(spec, state.fileName)) return;
+  FileDialogOptions dialogOptions = mapFileSpec();
+  dialogOptions.defaultExtension = "map";
+  dialogOptions.askBeforeOverwrite = true;
+  dialogOptions.showHelpButton = true;
+  if (!state.platform->saveFileDialog(dialogOptions, state.fileName)) return;
   const std::string name = state.fileName;
   const GridMap& map = *state.map;
   if (isCompactMapName(name) || isRosMapName(name)) {
@@ -219,12 +219,12 @@ void compareCommand(AppState& state, int id) {
     message(state, texts.noMapText, "Error");
     return;
   }
-  FileDialogSpec spec;
-  spec.filters = {{"Map Files", "*.map"}, {"All", "*.*"}};
-  spec.selectedFilter = 1;
-  spec.mustExist = true;
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"Map Files", "*.map"}, {"All", "*.*"}};
+  dialogOptions.selectedFilter = 1;
+  dialogOptions.mustExist = true;
   if (id == ID_AVERAGE_MAPS) state.fileName.clear();
-  if (!state.platform->openFileDialog(spec, state.fileName)) return;
+  if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
   auto other = std::make_unique<GridMap>(100, 1, 0.5);
   // Read as a compact file whatever the name says.
   if (!other->loadCompact(state.fileName)) {

@@ -101,10 +101,10 @@ void loadPath(AppState& app) {
     app.pathSegments.clear();
     app.goalPairs.clear();
   }
-  FileDialogSpec spec;
-  spec.filters = {{"Path Files", "*.pat"}, {"All", "*.*"}};
-  spec.mustExist = true;
-  if (!app.platform->openFileDialog(spec, app.fileName)) return;
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"Path Files", "*.pat"}, {"All", "*.*"}};
+  dialogOptions.mustExist = true;
+  if (!app.platform->openFileDialog(dialogOptions, app.fileName)) return;
   PlannedPath& grid = plannedPath(app);
   std::ifstream in(app.fileName, std::ios::binary);
   if (!in) {
@@ -123,11 +123,11 @@ void savePath(AppState& app) {
     message(app, "No Path to Save", "Error");
     return;
   }
-  FileDialogSpec spec;
-  spec.filters = {{"Path Files - *.pat", "*.pat"}, {"All", "*.*"}};
-  spec.defaultExtension = "pat";
-  spec.askBeforeOverwrite = true;
-  if (!app.platform->saveFileDialog(spec, app.fileName)) return;
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"Path Files - *.pat", "*.pat"}, {"All", "*.*"}};
+  dialogOptions.defaultExtension = "pat";
+  dialogOptions.askBeforeOverwrite = true;
+  if (!app.platform->saveFileDialog(dialogOptions, app.fileName)) return;
   const bool saved = writeFileAtomically(
       app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.pathSegments); });
   if (!saved) message(app, app.fileName, "Error-Save Failed at Path:");
@@ -138,11 +138,11 @@ void loadGoals(AppState& app) {
     message(app, "No Map Loaded!", "Error:");
     return;
   }
-  FileDialogSpec spec;
-  spec.filters = {{"Path Goals File", "*.gol"}, {"All", "*.*"}};
-  spec.defaultExtension = "pnt";
-  spec.mustExist = true;
-  if (!app.platform->openFileDialog(spec, app.fileName)) return;
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"Path Goals File", "*.gol"}, {"All", "*.*"}};
+  dialogOptions.defaultExtension = "pnt";
+  dialogOptions.mustExist = true;
+  if (!app.platform->openFileDialog(dialogOptions, app.fileName)) return;
   const std::string& name = app.fileName;
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".gol") != 0) {
     message(app, "File must have extension .gol", "Error");
@@ -172,11 +172,11 @@ void saveGoals(AppState& app) {
     message(app, "No Points to Save", "Error:");
     return;
   }
-  FileDialogSpec spec;
-  spec.filters = {{"Path Goals File - *.gol", "*.gol"}, {"All", "*.*"}};
-  spec.defaultExtension = "gol";
-  spec.askBeforeOverwrite = true;
-  if (!app.platform->saveFileDialog(spec, app.fileName)) return;
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"Path Goals File - *.gol", "*.gol"}, {"All", "*.*"}};
+  dialogOptions.defaultExtension = "gol";
+  dialogOptions.askBeforeOverwrite = true;
+  if (!app.platform->saveFileDialog(dialogOptions, app.fileName)) return;
   const bool saved = writeFileAtomically(
       app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.goalPairs); });
   if (!saved) message(app, "Unable to open file for saving", "Error:");

@@ -72,12 +72,12 @@ void loadRobotRun(AppState& app) {
     errorMessage(app, "Maximum number of robot runs reached");
     return;
   }
-  FileDialogSpec spec;
-  spec.filters = {{"RobotRun File - *.run", "*.run"}, {"All", "*.*"}};
-  spec.selectedFilter = 1;
-  spec.defaultExtension = "run";
-  spec.mustExist = true;
-  if (!app.platform || !app.platform->openFileDialog(spec, app.fileName)) return;
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"RobotRun File - *.run", "*.run"}, {"All", "*.*"}};
+  dialogOptions.selectedFilter = 1;
+  dialogOptions.defaultExtension = "run";
+  dialogOptions.mustExist = true;
+  if (!app.platform || !app.platform->openFileDialog(dialogOptions, app.fileName)) return;
   if (loadRunFile(app, app.fileName) == RunLoadStatus::Unopenable) errorMessage(app, "Unable to open file");
 }
 

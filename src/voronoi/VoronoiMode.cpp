@@ -85,12 +85,12 @@ void calcVoronoi(AppState& state) {
 }
 
 void loadVoronoi(AppState& state) {
-  FileDialogSpec spec;
-  spec.filters = {{"Map File", "*.map"}, {"All", "*.*"}};
-  spec.selectedFilter = 1;
-  spec.defaultExtension = "map";
-  spec.mustExist = true;
-  if (!state.platform->openFileDialog(spec, state.fileName)) return;
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"Map File", "*.map"}, {"All", "*.*"}};
+  dialogOptions.selectedFilter = 1;
+  dialogOptions.defaultExtension = "map";
+  dialogOptions.mustExist = true;
+  if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
   if (!state.voronoiGraph) {
     state.voronoiGraph = std::make_unique<VoronoiGraph>();
   } else if (!askYesNo(state, "Discard the existing voronoi diagram? Are you sure?", "Wait!!!")) {
@@ -123,13 +123,13 @@ void saveVoronoi(AppState& state) {
     showError(state, "No Voronoi Map Generated!", "Error:");
     return;
   }
-  FileDialogSpec spec;
-  spec.filters = {{"Map Files - *.map", "*.map"}, {"All", "*.*"}};
-  spec.selectedFilter = 1;
-  spec.defaultExtension = "map";
-  spec.askBeforeOverwrite = true;
-  spec.showHelpButton = true;
-  if (!state.platform->saveFileDialog(spec, state.fileName)) return;
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"Map Files - *.map", "*.map"}, {"All", "*.*"}};
+  dialogOptions.selectedFilter = 1;
+  dialogOptions.defaultExtension = "map";
+  dialogOptions.askBeforeOverwrite = true;
+  dialogOptions.showHelpButton = true;
+  if (!state.platform->saveFileDialog(dialogOptions, state.fileName)) return;
   if (!state.voronoiGraph->saveCompact(state.fileName)) {
     showError(state, state.fileName, "Error-Save Failed at Path:");
     return;

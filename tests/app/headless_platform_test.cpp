@@ -96,8 +96,8 @@ TEST_F(HeadlessPlatformTest, FileDialogsTakeScriptedNames) {
   std::filesystem::create_directories(folder);
   const std::string existing = (folder / "there.map").string();
   std::ofstream(existing) << "x";
-  FileDialogSpec open{{{"Map Files", "*.map"}}, 1, "", true, false, false};
-  FileDialogSpec save{{{"Map Files", "*.map"}}, 1, "map", false, true, true};
+  FileDialogOptions open{{{"Map Files", "*.map"}}, 1, "", true, false, false};
+  FileDialogOptions save{{{"Map Files", "*.map"}}, 1, "map", false, true, true};
   std::string name = "before";
 
   platform.answerFileDialog(existing);
@@ -118,7 +118,7 @@ TEST_F(HeadlessPlatformTest, FileDialogsTakeScriptedNames) {
 
   ASSERT_EQ(platform.fileDialogs().size(), 5u);
   EXPECT_EQ(platform.fileDialogs()[2].shownName, existing);  // opened with the last name
-  EXPECT_TRUE(platform.fileDialogs()[2].spec.askBeforeOverwrite);
+  EXPECT_TRUE(platform.fileDialogs()[2].dialogOptions.askBeforeOverwrite);
   std::filesystem::remove_all(folder);
 }
 

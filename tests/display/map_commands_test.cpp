@@ -106,15 +106,15 @@ TEST_F(MapCommands, LoadCompactMapFitsTheView) {
   platform.clearLogs();
   loadFile(path);
   ASSERT_EQ(platform.fileDialogs().size(), 1u);
-  const FileDialogSpec& spec = platform.fileDialogs()[0].spec;
-  ASSERT_GE(spec.filters.size(), 3u);
-  EXPECT_EQ(spec.filters[0].name, "Map Files");
-  EXPECT_EQ(spec.filters[0].pattern, "*.map");
-  EXPECT_EQ(spec.filters[1].name, "Map As A List of Points");
-  EXPECT_EQ(spec.filters[1].pattern, "*.*");
-  EXPECT_EQ(spec.filters[2].name, "All");
-  EXPECT_EQ(spec.selectedFilter, 1);
-  EXPECT_TRUE(spec.mustExist);
+  const FileDialogOptions& dialogOptions = platform.fileDialogs()[0].dialogOptions;
+  ASSERT_GE(dialogOptions.filters.size(), 3u);
+  EXPECT_EQ(dialogOptions.filters[0].name, "Map Files");
+  EXPECT_EQ(dialogOptions.filters[0].pattern, "*.map");
+  EXPECT_EQ(dialogOptions.filters[1].name, "Map As A List of Points");
+  EXPECT_EQ(dialogOptions.filters[1].pattern, "*.*");
+  EXPECT_EQ(dialogOptions.filters[2].name, "All");
+  EXPECT_EQ(dialogOptions.selectedFilter, 1);
+  EXPECT_TRUE(dialogOptions.mustExist);
   EXPECT_FALSE(platform.fileDialogs()[0].save);
   ASSERT_TRUE(state.mapLoaded);
   EXPECT_FALSE(state.mapChanged);
@@ -226,10 +226,10 @@ TEST_F(MapCommands, SaveInBothFormatsAndLoadBack) {
   ASSERT_EQ(platform.fileDialogs().size(), 1u);
   const auto& record = platform.fileDialogs()[0];
   EXPECT_TRUE(record.save);
-  EXPECT_EQ(record.spec.defaultExtension, "map");
-  EXPECT_TRUE(record.spec.askBeforeOverwrite);
-  EXPECT_TRUE(record.spec.showHelpButton);
-  EXPECT_EQ(record.spec.filters[0].name, "Map Files");
+  EXPECT_EQ(record.dialogOptions.defaultExtension, "map");
+  EXPECT_TRUE(record.dialogOptions.askBeforeOverwrite);
+  EXPECT_TRUE(record.dialogOptions.showHelpButton);
+  EXPECT_EQ(record.dialogOptions.filters[0].name, "Map Files");
   EXPECT_FALSE(state.mapChanged);
   EXPECT_EQ(testing::TempDir::read(dir.file("saved.map")), "1 0 2 0 0 100\n0 1 0 \n0 0 0 \n");
 
@@ -354,8 +354,8 @@ TEST_F(MapCommands, ComparisonResultsShowFiveDecimalsWithoutSign) {
   ASSERT_EQ(platform.fileDialogs().size(), 2u);
   EXPECT_EQ(platform.fileDialogs()[0].shownName, oneOff);
   EXPECT_EQ(platform.fileDialogs()[1].shownName, "");
-  EXPECT_EQ(platform.fileDialogs()[1].spec.filters.size(), 2u);
-  EXPECT_EQ(platform.fileDialogs()[1].spec.filters[1].name, "All");
+  EXPECT_EQ(platform.fileDialogs()[1].dialogOptions.filters.size(), 2u);
+  EXPECT_EQ(platform.fileDialogs()[1].dialogOptions.filters[1].name, "All");
 }
 
 TEST_F(MapCommands, FormatOfResults) {
@@ -403,7 +403,7 @@ TEST_F(MapCommands, RosMapsSaveAndLoad) {
   platform.command(ID_SAVE_MAP);
   ASSERT_FALSE(state.mapChanged) << lastMessage().caption;
   EXPECT_TRUE(std::filesystem::exists(dir.file("office.pgm")));
-  const auto& filters = platform.fileDialogs().back().spec.filters;
+  const auto& filters = platform.fileDialogs().back().dialogOptions.filters;
   ASSERT_EQ(filters.size(), 4u);
   EXPECT_NE(filters[3].pattern.find("*.yaml"), std::string::npos);
 

@@ -223,7 +223,7 @@ TEST_F(PathMode, SaveAndLoadPathRoundTrip) {
   ASSERT_GE(segments, 2);
   platform.answerFileDialog(file("out.pat"));
   platform.command(ID_SAVE_PATH);
-  EXPECT_EQ(platform.fileDialogs().back().spec.defaultExtension, "pat");
+  EXPECT_EQ(platform.fileDialogs().back().dialogOptions.defaultExtension, "pat");
   const std::string text = read("out.pat");
   std::istringstream words(text);
   int count = 0;

@@ -158,13 +158,13 @@ TEST_F(VoronoiModeTest, SaveAndLoadRoundTripTheGraph) {
   ASSERT_EQ(platform.fileDialogs().size(), 1u);
   const auto& save = platform.fileDialogs()[0];
   EXPECT_TRUE(save.save);
-  ASSERT_EQ(save.spec.filters.size(), 2u);
-  EXPECT_EQ(save.spec.filters[0].name, "Map Files - *.map");
-  EXPECT_EQ(save.spec.filters[0].pattern, "*.map");
-  EXPECT_EQ(save.spec.filters[1].name, "All");
-  EXPECT_EQ(save.spec.defaultExtension, "map");
-  EXPECT_TRUE(save.spec.askBeforeOverwrite);
-  EXPECT_TRUE(save.spec.showHelpButton);
+  ASSERT_EQ(save.dialogOptions.filters.size(), 2u);
+  EXPECT_EQ(save.dialogOptions.filters[0].name, "Map Files - *.map");
+  EXPECT_EQ(save.dialogOptions.filters[0].pattern, "*.map");
+  EXPECT_EQ(save.dialogOptions.filters[1].name, "All");
+  EXPECT_EQ(save.dialogOptions.defaultExtension, "map");
+  EXPECT_TRUE(save.dialogOptions.askBeforeOverwrite);
+  EXPECT_TRUE(save.dialogOptions.showHelpButton);
   EXPECT_FALSE(state.mapChanged) << "a Voronoi save clears the map's unsaved flag too";
   EXPECT_EQ(testing::TempDir::read(path), computed);
 
@@ -182,9 +182,9 @@ TEST_F(VoronoiModeTest, SaveAndLoadRoundTripTheGraph) {
   EXPECT_EQ(testing::compactText(*state.voronoiGraph), computed);
   const auto& open = platform.fileDialogs().back();
   EXPECT_FALSE(open.save);
-  EXPECT_TRUE(open.spec.mustExist);
-  EXPECT_EQ(open.spec.filters[0].name, "Map File");
-  EXPECT_EQ(open.spec.defaultExtension, "map");
+  EXPECT_TRUE(open.dialogOptions.mustExist);
+  EXPECT_EQ(open.dialogOptions.filters[0].name, "Map File");
+  EXPECT_EQ(open.dialogOptions.defaultExtension, "map");
 }
 
 TEST_F(VoronoiModeTest, AFailedSaveNamesThePathAndKeepsTheFlag) {

@@ -33,9 +33,9 @@ QString toQt(const std::string& text) { return QString::fromStdString(text); }
 QRect toQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
 
 // "Map Files" with "*.map" becomes "Map Files (*.map)".
-QStringList nameFilters(const FileDialogSpec& spec) {
+QStringList nameFilters(const FileDialogOptions& dialogOptions) {
   QStringList filters;
-  for (const FileFilter& f : spec.filters) filters << toQt(f.name) + QStringLiteral(" (") + toQt(f.pattern) + QStringLiteral(")");
+  for (const FileFilter& f : dialogOptions.filters) filters << toQt(f.name) + QStringLiteral(" (") + toQt(f.pattern) + QStringLiteral(")");
   return filters;
 }
 
@@ -172,29 +172,29 @@ bool QtPlatform::messageBox(const std::string& text, const std::string& caption,
   return box.exec() == QMessageBox::Yes && yesNo;
 }
 
-bool QtPlatform::fileDialog(bool save, const FileDialogSpec& spec, std::string& fileName) {
+bool QtPlatform::fileDialog(bool save, const FileDialogOptions& dialogOptions, std::string& fileName) {
   QFileDialog dialog(widget_.get());
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  const QStringList filters = nameFilters(spec);
+  dialog.setFileMode(dialogOptions.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const QStringList filters = nameFilters(dialogOptions);
   dialog.setNameFilters(filters);
-  if (spec.selectedFilter >= 1 && spec.selectedFilter <= filters.size()) {
-    dialog.selectNameFilter(filters[spec.selectedFilter - 1]);
+  if (dialogOptions.selectedFilter >= 1 && dialogOptions.selectedFilter <= filters.size()) {
+    dialog.selectNameFilter(filters[dialogOptions.selectedFilter - 1]);
   }
-  if (!spec.defaultExtension.empty()) dialog.setDefaultSuffix(toQt(spec.defaultExtension));
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.askBeforeOverwrite);
+  if (!dialogOptions.defaultExtension.empty()) dialog.setDefaultSuffix(toQt(dialogOptions.defaultExtension));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !dialogOptions.askBeforeOverwrite);
   if (!fileName.empty()) dialog.selectFile(QFile::decodeName(fileName.c_str()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   fileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   return true;
 }
 
-bool QtPlatform::openFileDialog(const FileDialogSpec& spec, std::string& fileName) {
-  return fileDialog(false, spec, fileName);
+bool QtPlatform::openFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) {
+  return fileDialog(false, dialogOptions, fileName);
 }
 
-bool QtPlatform::saveFileDialog(const FileDialogSpec& spec, std::string& fileName) {
-  return fileDialog(true, spec, fileName);
+bool QtPlatform::saveFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) {
+  return fileDialog(true, dialogOptions, fileName);
 }
 
 int QtPlatform::runDialog(const std::string& templateName, DialogHandler& handler) {

@@ -44,8 +44,8 @@ class QtPlatform : public QObject, public Platform {
   void confineCursor(const Rect& screenRect) override;
   void freeCursor() override;
   bool messageBox(const std::string& text, const std::string& caption, MessageButtons buttons) override;
-  bool openFileDialog(const FileDialogSpec& spec, std::string& fileName) override;
-  bool saveFileDialog(const FileDialogSpec& spec, std::string& fileName) override;
+  bool openFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) override;
+  bool saveFileDialog(const FileDialogOptions& dialogOptions, std::string& fileName) override;
   int runDialog(const std::string& templateName, DialogHandler& handler) override;
   Canvas& beginOutsidePaint() override;
   void endOutsidePaint() override;
@@ -61,7 +61,7 @@ class QtPlatform : public QObject, public Platform {
  private:
   void queuePaint();
   void keepCursorInside();
-  bool fileDialog(bool save, const FileDialogSpec& spec, std::string& fileName);
+  bool fileDialog(bool save, const FileDialogOptions& dialogOptions, std::string& fileName);
 
   Canvas canvas_;
   std::unique_ptr<MainWidget> widget_;
