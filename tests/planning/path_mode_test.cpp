@@ -354,6 +354,25 @@ TEST_F(PathMode, AnimatedPathSpreadsBlueAndIsDrawnOnStop) {
   EXPECT_EQ(pixelOf(18, 5), kRed);
 }
 
+TEST_F(PathMode, AtOnePixelPerCellPathIsGreenAndAnchorsRed) {
+  std::vector<std::string> rows(700, std::string(800, '.'));
+  for (int r = 150; r < 560; ++r) rows[std::size_t(r)][400] = '#';
+  useMap(rows);
+  ASSERT_EQ(state.view.scale(), 1);
+  animateBetween(10, 350, 790, 350);
+  ASSERT_NE(state.animPlanner->result(), nullptr);
+  int green = 0, red = 0;
+  const Canvas& canvas = platform.canvas();
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < 869; ++x) {
+      const Colour c = canvas.pixel(x, y);
+      green += c == Colour{0, 255, 0};
+      red += c == kRed;
+    }
+  EXPECT_GT(green, 10);
+  EXPECT_GT(red, 2);
+}
+
 TEST_F(PathMode, FailedAnimationDrawsNothing) {
   useMap({
       "..........",
