@@ -181,9 +181,7 @@ TEST_P(BadConvertTest, ReportsOneLineAndLeavesTheOutput) {
   for (const std::string& arg : c.args) args.push_back(arg[0] == '@' ? dir.file(arg.substr(1)) : arg);
   CliResult r = runCli(args);
   EXPECT_EQ(r.status, c.status) << r.err;
-  // Option values the command line parser refuses come with its usage hint on a second line.
-  const bool optionRefused = r.err.find("not in {") != std::string::npos;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), optionRefused ? 2 : 1) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(TempDir::read(dir.file("out.map")), "kept");
   EXPECT_EQ(TempDir::read(dir.file("out.png")), "kept");
   EXPECT_EQ(TempDir::read(dir.file("out.yaml")), "kept");
