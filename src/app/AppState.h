@@ -89,6 +89,9 @@ struct AppState {
   double weightDistanceTravelled = 5.0;
   int randomnessPercent = 0;
   int directedRandomnessPercent = 0;
+  // The "Line Smoothing" box of the path options: whether the animated planner straightens its
+  // path after the search (on by default).
+  bool lineSmoothing = true;
   std::unique_ptr<GoalPlanner> goalPlanner;
   bool plannerMapReady = false;
   std::unique_ptr<PlannedPath> plannedPath;

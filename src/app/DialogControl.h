@@ -14,6 +14,9 @@ class DialogControl {
   // the number does not fit 32 bits.
   virtual bool readUnsigned(int fieldId, uint32_t& value) = 0;
   virtual void writeInt(int fieldId, int value) = 0;
+  // Check boxes: whether one is ticked, and ticking or clearing it.
+  virtual bool isChecked(int boxId) = 0;
+  virtual void setChecked(int boxId, bool checked) = 0;
   // An OK message box in front of the dialog.
   virtual void showMessage(const std::string& text, const std::string& caption) = 0;
   // Closes the dialog; runDialog returns this result (1 accepted, -1 refused).

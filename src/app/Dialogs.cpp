@@ -166,6 +166,7 @@ int runPathOptionsDialog(AppState& state) {
     d.writeInt(1042, int(state.weightDistanceTravelled));
     d.writeInt(1043, state.randomnessPercent);
     d.writeInt(1047, state.directedRandomnessPercent);
+    d.setChecked(1045, state.lineSmoothing);
   };
   auto accept = [&state](DialogControl& d) {
     const int goal = readField(d, 1040).value;
@@ -184,6 +185,7 @@ int runPathOptionsDialog(AppState& state) {
     state.weightDistanceTravelled = travelled;
     state.randomnessPercent = randomness;
     state.directedRandomnessPercent = directed;
+    state.lineSmoothing = d.isChecked(1045);
     d.end(1);
   };
   return run(state, "ASTAR_OPT_BOX", InputDialog(open, accept));

@@ -33,6 +33,7 @@ class HeadlessPlatform::ScriptedDialog : public DialogControl {
       : platform_(platform), template_(dialogTemplate) {
     for (const DialogItem& item : dialogTemplate.items) {
       if (item.kind == DialogItem::Kind::Field) fields_[item.id] = "";
+      if (item.kind == DialogItem::Kind::CheckBox) checks_[item.id] = false;
     }
   }
 
@@ -47,6 +48,21 @@ class HeadlessPlatform::ScriptedDialog : public DialogControl {
 
   void writeInt(int fieldId, int value) override {
     if (fields_.count(fieldId)) fields_[fieldId] = std::to_string(value);
+  }
+
+  bool isChecked(int boxId) override {
+    auto it = checks_.find(boxId);
+    return it != checks_.end() && it->second;
+  }
+
+  void setChecked(int boxId, bool checked) override {
+    if (checks_.count(boxId)) checks_[boxId] = checked;
+  }
+
+  // Pressing a check box toggles it before its command arrives, as a real one does.
+  void press(int id) {
+    auto it = checks_.find(id);
+    if (it != checks_.end()) it->second = !it->second;
   }
 
   void showMessage(const std::string& text, const std::string& caption) override {
@@ -81,6 +97,7 @@ class HeadlessPlatform::ScriptedDialog : public DialogControl {
   HeadlessPlatform& platform_;
   const DialogTemplate& template_;
   std::map<int, std::string> fields_;
+  std::map<int, bool> checks_;
   bool ended_ = false;
   int result_ = -1;
 };
@@ -225,6 +242,7 @@ int HeadlessPlatform::runDialog(const std::string& templateName, DialogHandler& 
     if (step.action == DialogStep::Action::SetField) {
       dialog.type(step.id, step.text);
     } else {
+      dialog.press(step.id);
       handler.onCommand(dialog, step.id);
     }
   }

@@ -373,6 +373,7 @@ void createAnimClick(AppState& app, const Point& pixel) {
   planner.setKeepOff(app.keepOffDistance);
   planner.setRandomness(app.randomnessPercent, app.directedRandomnessPercent);
   planner.setWeights(app.weightDistanceFromGoal, app.weightOccupancy, app.weightDistanceTravelled);
+  planner.setSmoothing(app.lineSmoothing);
   planner.setMap(app.map.get(), PATH_SCALE);
   // The path runs from the first click to the second; a failed begin fails the first step.
   int sx, sy, gx, gy;

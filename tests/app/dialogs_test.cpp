@@ -208,6 +208,14 @@ TEST_F(DialogsTest, PathOptionsShowTruncatedWeightsAndStoreAll) {
   EXPECT_DOUBLE_EQ(state.weightDistanceTravelled, 100.0);
   EXPECT_EQ(state.randomnessPercent, 5);
   EXPECT_EQ(state.directedRandomnessPercent, 9);
+  EXPECT_TRUE(state.lineSmoothing);  // opened ticked, left ticked
+}
+
+TEST_F(DialogsTest, PathOptionsLineSmoothingBoxTogglesTheAnimatedPlannersSmoothing) {
+  EXPECT_EQ(run(runPathOptionsDialog, {press(1045), kOk}), 1);
+  EXPECT_FALSE(state.lineSmoothing);
+  EXPECT_EQ(run(runPathOptionsDialog, {press(1045), kOk}), 1);  // opens cleared, ticked again
+  EXPECT_TRUE(state.lineSmoothing);
 }
 
 TEST_F(DialogsTest, PathOptionsRefuseOutOfRangeAndKeepEverything) {
@@ -215,6 +223,7 @@ TEST_F(DialogsTest, PathOptionsRefuseOutOfRangeAndKeepEverything) {
   EXPECT_EQ(messageTexts(), std::vector<std::string>{"Numbers must be between 0 and 100 inclusive"});
   EXPECT_DOUBLE_EQ(state.weightDistanceFromGoal, 80.0);
   EXPECT_EQ(state.directedRandomnessPercent, 0);
+  EXPECT_TRUE(state.lineSmoothing);
 }
 
 TEST_F(DialogsTest, HelpBoxesCloseWithOkOrEscape) {

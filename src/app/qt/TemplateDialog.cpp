@@ -102,14 +102,11 @@ void TemplateDialog::build(const DialogTemplate& dialogTemplate) {
         break;
       }
       case DialogItem::Kind::CheckBox: {
-        // Nothing sets or reads this box, and pressing it leaves it unchecked.
         auto* box = new QCheckBox(text, this);
         box->setLayoutDirection(Qt::RightToLeft);
         place(box, item);
-        connect(box, &QCheckBox::clicked, this, [this, box, id] {
-          box->setChecked(false);
-          handler_.onCommand(*this, id);
-        });
+        checks_[id] = box;
+        connect(box, &QCheckBox::clicked, this, [this, id] { handler_.onCommand(*this, id); });
         break;
       }
     }
@@ -129,6 +126,16 @@ bool TemplateDialog::readUnsigned(int fieldId, uint32_t& value) {
     return false;
   }
   return readUnsignedField(it->second->text().toStdString(), value);
+}
+
+bool TemplateDialog::isChecked(int boxId) {
+  auto it = checks_.find(boxId);
+  return it != checks_.end() && it->second->isChecked();
+}
+
+void TemplateDialog::setChecked(int boxId, bool checked) {
+  auto it = checks_.find(boxId);
+  if (it != checks_.end()) it->second->setChecked(checked);
 }
 
 void TemplateDialog::writeInt(int fieldId, int value) {

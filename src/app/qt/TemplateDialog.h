@@ -6,6 +6,7 @@
 
 #include "app/DialogControl.h"
 
+class QCheckBox;
 class QLineEdit;
 
 namespace vintrel {
@@ -24,6 +25,8 @@ class TemplateDialog : public QDialog, public DialogControl {
 
   bool readUnsigned(int fieldId, uint32_t& value) override;
   void writeInt(int fieldId, int value) override;
+  bool isChecked(int boxId) override;
+  void setChecked(int boxId, bool checked) override;
   void showMessage(const std::string& text, const std::string& caption) override;
   void end(int result) override;
 
@@ -36,6 +39,7 @@ class TemplateDialog : public QDialog, public DialogControl {
 
   DialogHandler& handler_;
   std::map<int, QLineEdit*> fields_;
+  std::map<int, QCheckBox*> checks_;
   int result_ = -1;
   bool ended_ = false;
 };
