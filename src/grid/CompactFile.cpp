@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <vector>
 #include <string>
@@ -12,8 +13,8 @@ namespace vintrel {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 20;
-constexpr int kMostLayers = 1024;
-constexpr long long kRowChunk = 4096;  // values read at a time along a row  // a header asking for more layers than this is not a map
+constexpr int kMostLayers = 1024;       // a header asking for more layers than this is not a map
+constexpr long long kRowChunk = 4096;  // values read at a time along a row
 
 }  // namespace
 
@@ -23,27 +24,38 @@ bool saveCompactGrid(const FloatGrid& grid, const std::string& path) {
   const int east = grid.extent(DIR_EAST);
   const int west = grid.extent(DIR_WEST);
   const int layers = grid.layers();
+  const auto width = static_cast<std::size_t>(std::int64_t{east} - west + 1);
   return writeFileAtomically(path, [&](std::ostream& out) {
-    std::string text;
-    text.reserve(kFlushSize + 4096);
+    const std::string header = std::to_string(north) + ' ' + std::to_string(south) + ' ' +
+                               std::to_string(east) + ' ' + std::to_string(west) + ' ' +
+                               std::to_string(layers - 1) + ' ' +
+                               std::to_string(grid.tileSize()) + '\n';
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    // Rows are fetched a layer at a time and printed into a buffer flushed every megabyte; every
+    // value has room for its longest text and the blank after it.
+    std::vector<std::vector<double>> rows(static_cast<std::size_t>(layers), std::vector<double>(width));
+    std::vector<char> text(kFlushSize + G6Writer::kRoom + 2);
+    char* const flushAt = text.data() + kFlushSize;
+    char* end = text.data();
+    const auto flush = [&] {
+      out.write(text.data(), end - text.data());
+      end = text.data();
+    };
     G6Writer number;
-    text += std::to_string(north) + ' ' + std::to_string(south) + ' ' + std::to_string(east) +
-            ' ' + std::to_string(west) + ' ' + std::to_string(layers - 1) + ' ' +
-            std::to_string(grid.tileSize()) + '\n';
     for (long long y = north; y >= south; --y) {
-      for (long long x = west; x <= east; ++x) {
-        for (int layer = 0; layer < layers; ++layer) {
-          number.append(text, grid.get(static_cast<int>(x), static_cast<int>(y), layer));
-          text += ' ';
-        }
-        if (text.size() >= kFlushSize) {
-          out.write(text.data(), static_cast<std::streamsize>(text.size()));
-          text.clear();
+      for (int layer = 0; layer < layers; ++layer)
+        grid.getRow(rows[static_cast<std::size_t>(layer)].data(), static_cast<int>(width), west,
+                    static_cast<int>(y), layer);
+      for (std::size_t x = 0; x < width; ++x) {
+        for (const std::vector<double>& row : rows) {
+          end = number.write(end, row[x]);
+          *end++ = ' ';
+          if (end >= flushAt) flush();
         }
       }
-      text += '\n';
+      *end++ = '\n';
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    flush();
     return static_cast<bool>(out);
   });
 }

@@ -11,6 +11,7 @@
 #include "grid/Directions.h"
 #include "grid/GridTile.h"
 #include "grid/QuadTile.h"
+#include "grid/TileArena.h"
 
 namespace vintrel {
 
@@ -109,6 +110,25 @@ class Grid3D {
     }
     status_ = 0;
     return true;
+  }
+
+  // Reads count cells eastwards from (x, y) on one layer into out: the same as count calls of get,
+  // with the tile looked up once per tile (the file writer's path). x + count - 1 must fit an int.
+  void getRow(Cell* out, int count, int x, int y, int layer = 0) const {
+    int done = 0;
+    while (done < count) {
+      const int cx = x + done;
+      const TileType* tile = (layer < 0 || layer >= layers_) ? nullptr : locate(cx, y);
+      if (!tile) {
+        out[done++] = get(cx, y, layer);
+        continue;
+      }
+      const int i0 = cx - tile->originX();
+      const int j = y - tile->originY();
+      const int n = std::min(count - done, tileSize_ - i0);
+      for (int k = 0; k < n; ++k) out[done + k] = tile->get(i0 + k, j, layer);
+      done += n;
+    }
   }
 
   // Allocated bounds, inclusive; layer codes give the layer range; -1 for any other code.
@@ -297,9 +317,7 @@ class Grid3D {
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
         auto& slot = table[static_cast<std::size_t>(r) * cols + c];
-        if (!slot)
-          slot = std::make_unique<TileType>(newMinX + c * tileSize_, newMinY + r * tileSize_,
-                                            tileSize_, layers_, default_);
+        if (!slot) slot = makeTile(newMinX + c * tileSize_, newMinY + r * tileSize_);
       }
     tiles_ = std::move(table);
     tileMinX_ = newMinX;
@@ -309,9 +327,20 @@ class Grid3D {
     cursor_ = nullptr;
   }
 
+  std::unique_ptr<TileType> makeTile(int originX, int originY) {
+    if constexpr (TileType::kDense) {
+      const std::size_t cells = TileType::cellCount(tileSize_, layers_);
+      auto* storage = static_cast<Cell*>(arena_.allocate(cells * sizeof(Cell)));
+      return std::make_unique<TileType>(originX, originY, tileSize_, layers_, default_, storage);
+    } else {
+      return std::make_unique<TileType>(originX, originY, tileSize_, layers_, default_);
+    }
+  }
+
   void reset() {
     tiles_.clear();
-    tiles_.push_back(std::make_unique<TileType>(0, 0, tileSize_, layers_, default_));
+    arena_.release();
+    tiles_.push_back(makeTile(0, 0));
     tileMinX_ = tileMinY_ = 0;
     tileCols_ = tileRows_ = 1;
     cursor_ = nullptr;
@@ -335,6 +364,7 @@ class Grid3D {
   int tileSize_;
   int layers_;
   Cell default_;
+  TileArena arena_;  // the cells of dense tiles
   std::vector<std::unique_ptr<TileType>> tiles_;  // row-major, south row first
   int tileMinX_ = 0;
   int tileMinY_ = 0;

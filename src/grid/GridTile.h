@@ -1,22 +1,30 @@
 #pragma once
 
+#include <memory>
 #include <cstddef>
-#include <vector>
 
 namespace vintrel {
 
 // A dense square block of a grid: every cell of every layer is stored, columns contiguous in y.
+// The cells live in memory the grid owns (its tile arena) and outlive the tile object.
 template <typename Cell>
 class GridTile {
  public:
   static constexpr bool kDense = true;
 
-  GridTile(int originX, int originY, int size, int layers, Cell defaultValue)
-      : originX_(originX),
-        originY_(originY),
-        size_(size),
-        layers_(layers),
-        cells_(static_cast<std::size_t>(layers) * size * size, defaultValue) {}
+  // Cells needed by a tile of that shape: the storage the grid hands to the constructor.
+  static std::size_t cellCount(int size, int layers) {
+    return static_cast<std::size_t>(layers) * static_cast<std::size_t>(size) *
+           static_cast<std::size_t>(size);
+  }
+
+  // Fills the storage (cellCount(size, layers) cells) with the default value.
+  GridTile(int originX, int originY, int size, int layers, Cell defaultValue, Cell* storage)
+      : originX_(originX), originY_(originY), size_(size), layers_(layers), cells_(storage) {
+    std::uninitialized_fill_n(cells_, cellCount(size, layers), defaultValue);
+  }
+  GridTile(const GridTile&) = delete;
+  GridTile& operator=(const GridTile&) = delete;
 
   int originX() const { return originX_; }
   int originY() const { return originY_; }
@@ -47,7 +55,7 @@ class GridTile {
   int originY_;
   int size_;
   int layers_;
-  std::vector<Cell> cells_;
+  Cell* cells_;
 };
 
 }  // namespace vintrel

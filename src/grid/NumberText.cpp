@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace vintrel {
@@ -26,7 +27,7 @@ void appendG6(std::string& out, double value) {
   out.append(text.data(), result.ptr);
 }
 
-void G6Writer::append(std::string& out, double value) {
+char* G6Writer::write(char* out, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   if (!valid_ || bits != lastBits_) {
     const auto result = std::to_chars(text_, text_ + sizeof text_, value,
@@ -35,7 +36,13 @@ void G6Writer::append(std::string& out, double value) {
     lastBits_ = bits;
     valid_ = true;
   }
-  out.append(text_, length_);
+  std::memcpy(out, text_, kRoom);  // a fixed-size copy is cheaper than one of the exact length
+  return out + length_;
+}
+
+void G6Writer::append(std::string& out, double value) {
+  char text[kRoom];
+  out.append(text, write(text, value));
 }
 
 std::string formatG6(double value) {
@@ -83,7 +90,7 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // Plain decimals of at most 15 digits ("0", "0.5", "-12.25"), the bulk of every map file, read
 // without the general conversion: mantissa and power of ten are exact doubles, so one division
 // rounds exactly as the general conversion does. Returns nullptr when the text needs the latter.
-const char* parseShortDecimal(const char* p, const char* last, double& value) {
+inline const char* parseShortDecimal(const char* p, const char* last, double& value) {
   bool negative = false;
   if (p < last && (*p == '-' || *p == '+')) {
     negative = *p == '-';
@@ -136,7 +143,38 @@ TokenReader::Result TokenReader::readDouble(double& value) {
 
 std::size_t TokenReader::readDoubles(double* out, std::size_t count) {
   std::size_t n = 0;
-  while (n < count && readDouble(out[n]) == Result::Number) ++n;
+  while (n < count) {
+    if (!eof_ && end_ - begin_ < kLongestToken) fill();
+    // A token starting at least the longest token's length before the end of the buffer (or
+    // anywhere once the input has ended) is whole: plain decimals, the bulk of every map file,
+    // are read right here, without the per-token checks of readDouble.
+    const char* const data = buffer_.data();
+    const std::size_t safeEnd = eof_ ? end_ : (end_ > kLongestToken ? end_ - kLongestToken : 0);
+    std::size_t i = begin_;
+    while (n < count && i < safeEnd) {
+      if (isSpace(data[i])) {
+        ++i;
+        continue;
+      }
+      const auto digit = static_cast<unsigned>(data[i] - '0');
+      if (digit < 10 && i + 1 < end_ && isSpace(data[i + 1])) {  // "0", "1": most cells of a map
+        out[n++] = digit;
+        i += 2;
+        continue;
+      }
+      const char* stop = parseShortDecimal(data + i, data + end_, out[n]);
+      if (!stop) break;
+      i = static_cast<std::size_t>(stop - data);
+      ++n;
+    }
+    const bool progressed = i != begin_;
+    begin_ = i;
+    if (n == count) break;
+    if (progressed && i >= safeEnd) continue;  // the buffer's tail: read on first
+    // Any other token (an exponent, many digits, not a number) or the very end of the input.
+    if (readDouble(out[n]) != Result::Number) break;
+    ++n;
+  }
   return n;
 }
 

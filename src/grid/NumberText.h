@@ -18,12 +18,17 @@ void appendG6(std::string& out, double value);
 // values, which then cost a comparison instead of a conversion.
 class G6Writer {
  public:
+  // The longest text one value takes ("-1.79769e+308" and room to spare).
+  static constexpr std::size_t kRoom = 32;
+
   void append(std::string& out, double value);
+  // Writes the text at out, which must have kRoom bytes free; returns the end of the text.
+  char* write(char* out, double value);
 
  private:
   std::uint64_t lastBits_ = 0;
   bool valid_ = false;
-  char text_[32] = {};
+  char text_[kRoom] = {};
   std::size_t length_ = 0;
 };
 

@@ -166,6 +166,42 @@ TEST(Grid3D, RowWritesMatchCellByCellWrites) {
   EXPECT_FALSE(grid.setRow(values, 9, 2'147'483'640, 0));
 }
 
+TEST(Grid3D, RowReadsMatchCellByCellReads) {
+  FloatGrid grid(10, 1, 0.5, 1);
+  for (int x = -12; x < 17; ++x) grid.set(0.01 * x, x, 4);
+  // Rows starting and ending inside, across tiles, and past the allocated bounds.
+  for (int x0 : {-40, -12, -3, 0, 9, 15}) {
+    double row[30];
+    grid.getRow(row, 30, x0, 4);
+    for (int k = 0; k < 30; ++k) EXPECT_EQ(row[k], grid.get(x0 + k, 4)) << x0 + k;
+  }
+  double outside[3] = {1, 1, 1};
+  grid.getRow(outside, 3, 0, 4, 1);  // a layer the grid does not have reads the default
+  EXPECT_EQ(outside[0], 0.5);
+  EXPECT_EQ(outside[2], 0.5);
+}
+
+TEST(Grid3D, CellsSurviveGrowthOverManyTilesMovesAndClears) {
+  // Thousands of tiles: their cells come from several blocks of the grid's memory.
+  FloatGrid grid(10, 1, 0.5, 1);
+  for (int i = -300; i < 300; i += 7) ASSERT_TRUE(grid.set(i * 1e-3, i, -i));
+  FloatGrid moved(std::move(grid));
+  for (int i = -300; i < 300; i += 7) {
+    ASSERT_EQ(moved.get(i, -i), i * 1e-3) << i;
+    ASSERT_EQ(moved.get(i + 1, -i), 0.5) << i;
+  }
+  FloatGrid assigned(10, 1, 0.5, 1);
+  assigned.set(0.9, 1, 1);
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.get(1, 1), 0.5);
+  EXPECT_EQ(assigned.get(-293, 293), -293 * 1e-3);
+  assigned.clear();
+  EXPECT_EQ(assigned.get(-293, 293), 0.5);
+  EXPECT_EQ(assigned.allocatedCells(), 100);
+  ASSERT_TRUE(assigned.set(0.75, 5, 5));
+  EXPECT_EQ(assigned.get(5, 5), 0.75);
+}
+
 TEST(Grid3D, DenseColumnsExposeTheCellsOfOneTile) {
   FloatGrid grid(10, 1, 0.5, 1);
   grid.set(0.25, 3, 4);

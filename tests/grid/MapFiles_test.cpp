@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 
@@ -82,6 +87,50 @@ TEST(CompactFile, ShortOrBrokenBodiesKeepWhatWasRead) {
     EXPECT_EQ(map.get(0, 0), c.at0) << c.text;
     EXPECT_EQ(map.get(1, 0), c.at1) << c.text;
   }
+}
+
+TEST(CompactFile, LargeFilesReadEveryTokenAsTheCLibraryDoesAndWriteItsText) {
+  // Far more text than the reader buffers at a time, so that tokens of every kind straddle the
+  // buffer's refills; odd blanks between them.
+  const char* tokens[] = {"0",        "1",        "0.5",   "0.123457", "1e-07", "-0.25", "7",
+                          "12345678901234567", "0.000000000000000001", "3.", "+2",  "1E+06",
+                          "99.0001"};
+  const char* blanks[] = {" ", "  ", "\t", "\r\n "};
+  const int width = 311;
+  const int height = 97;
+  std::string text = std::to_string(height - 1) + " 0 " + std::to_string(width - 1) + " 0 0 100\n";
+  std::vector<double> expected;
+  std::mt19937 random(3);
+  for (int cell = 0; cell < width * height; ++cell) {
+    const char* token = tokens[random() % std::size(tokens)];
+    text += token;
+    text += blanks[random() % std::size(blanks)];
+    expected.push_back(std::strtod(token, nullptr));
+  }
+  ASSERT_GT(text.size(), std::size_t{3} << 16);
+  TempDir dir;
+  GridMap map;
+  ASSERT_TRUE(map.loadCompact(dir.write("big.map", text)));
+  std::size_t k = 0;
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x, ++k) ASSERT_EQ(map.get(x, y), expected[k]) << x << ' ' << y;
+
+  // Written back, each value is the C library's %g text.
+  const std::string saved = dir.file("saved.map");
+  ASSERT_TRUE(map.saveCompact(saved));
+  std::string printed = std::to_string(map.extent(DIR_NORTH)) + " " +
+                        std::to_string(map.extent(DIR_SOUTH)) + " " +
+                        std::to_string(map.extent(DIR_EAST)) + " " +
+                        std::to_string(map.extent(DIR_WEST)) + " 0 100\n";
+  for (int y = map.extent(DIR_NORTH); y >= map.extent(DIR_SOUTH); --y) {
+    for (int x = map.extent(DIR_WEST); x <= map.extent(DIR_EAST); ++x) {
+      char number[64];
+      std::snprintf(number, sizeof number, "%g ", map.get(x, y));
+      printed += number;
+    }
+    printed += '\n';
+  }
+  EXPECT_EQ(TempDir::read(saved), printed);
 }
 
 TEST(CompactFile, BadHeadersAreRefusedBeforeTheGridChanges) {

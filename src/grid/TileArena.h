@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vintrel {
+
+// Memory for the cells of a grid's dense tiles. Tiles live as long as their grid (they are only
+// ever freed all at once), so their storage comes from a few large blocks that grow with the grid.
+// Large blocks are backed by huge pages where the system offers them: a map of a few hundred
+// megabytes then costs a few hundred page faults instead of tens of thousands, which is most of
+// the time of loading a large map.
+class TileArena {
+ public:
+  TileArena() = default;
+  ~TileArena();
+  TileArena(const TileArena&) = delete;
+  TileArena& operator=(const TileArena&) = delete;
+  TileArena(TileArena&& other) noexcept;
+  TileArena& operator=(TileArena&& other) noexcept;
+
+  // That many bytes of uninitialised memory, aligned for any cell type; valid until release() or
+  // the arena's end. Throws std::bad_alloc when the system has no more memory.
+  void* allocate(std::size_t bytes);
+
+  // Frees every block at once.
+  void release();
+
+  // Bytes reserved from the system (blocks), for tests and reports.
+  std::size_t reservedBytes() const { return reserved_; }
+
+ private:
+  struct Block {
+    char* base;
+    std::size_t size;
+  };
+
+  std::vector<Block> blocks_;
+  std::size_t used_ = 0;  // bytes handed out from the last block
+  std::size_t reserved_ = 0;
+};
+
+}  // namespace vintrel
