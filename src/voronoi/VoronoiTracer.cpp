@@ -8,10 +8,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unordered_map>
 
+#include "voronoi/BisectorTurns.h"
 #include "voronoi/Geometry.h"
 #include "voronoi/LineSegment.h"
 
@@ -124,19 +127,19 @@ bool clipToExtent(ClipEdge& e, double W, double E, double S, double N) {
 
 }  // namespace
 
-// The per-thread part of the pair loop: its own candidate list, visit stamps and a cache of the
-// bisector directions that the circumcentres need, so threads share nothing but read-only arrays.
+// The per-thread part of the pair loop: its own candidate list, visit stamps and lines of the
+// circumcentre bisectors, so threads share nothing but read-only arrays and the table of bisector
+// turns (bisectorTurn), which is safe to fill from any thread.
 class VoronoiTracer::Worker {
  public:
   explicit Worker(const VoronoiTracer& tracer)
       : t_(tracer),
         stamps_(static_cast<std::size_t>(tracer.width_) * tracer.height_, 0),
-        cache_(cacheSizeFor(tracer.width_, tracer.height_)),
-        direct_(cache_.size() != kLargestCache),
-        cacheMask_(cache_.size() - 1) {
+        candidates_(4 * (static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1)) {
     const std::size_t cells = static_cast<std::size_t>(tracer.width_) * tracer.height_;
     if (cells <= kLineTableCells) {
-      lines_.resize(cells);
+      // Only the owner marks need a start value: a line is read only where its mark is current.
+      lines_ = std::make_unique_for_overwrite<CandidateLine[]>(cells);
       lineOwner_.assign(cells, 0);
     }
   }
@@ -160,24 +163,12 @@ class VoronoiTracer::Worker {
   }
 
  private:
-  static constexpr std::size_t kLargestCache = 1 << 16;
-  static constexpr std::int64_t kDirectTableEntries = 1 << 18;
   static constexpr std::size_t kLineTableCells = 1 << 20;
-  // Every direction between two cells of the extent has a slot of its own when they are few
-  // enough; otherwise a hashed cache of 64 K slots holds the recent ones.
-  static std::size_t cacheSizeFor(int width, int height) {
-    const std::int64_t directions = (2 * std::int64_t{width} + 1) * (2 * std::int64_t{height} + 1);
-    if (directions <= kDirectTableEntries) return static_cast<std::size_t>(directions);
-    return kLargestCache;
-  }
   // What a perpendicular bisector of two points takes from their direction alone (the difference
   // second - first): its folded angle and the cosines and sines that turn its two half-lengths,
   // plus the half-length offsets of a circumcentre bisector. The arithmetic below repeats
   // LineSegment::setBisector step for step, so the end points come out as the same doubles.
   struct BisectorShape {
-    bool valid = false;
-    int dx = 0;
-    int dy = 0;
     double angle = 0.0;
     double c1 = 0.0, s1 = 0.0, c2 = 0.0, s2 = 0.0;
     double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;  // for kCircumcentreBisectorLength
@@ -201,6 +192,13 @@ class VoronoiTracer::Worker {
   // A bisector's end points and its angle.
   struct Bisector {
     double x1, y1, x2, y2, angle;
+  };
+  // A candidate and its cell's flat index. A walk visits at most one cell per row or column of
+  // the extent and collects at most four candidates there, which bounds the buffer.
+  struct Candidate {
+    int x;
+    int y;
+    std::uint32_t index;
   };
 
   static Bisector bisectorOf(const BisectorShape& shape, double x1, double y1, double x2,
@@ -241,7 +239,7 @@ class VoronoiTracer::Worker {
     const LineTerms s1 = LineTerms::through(pix, piy, pjx, pjy);
     const double mx = (pjx + pix) * 0.5;
     const double my = (pjy + piy) * 0.5;
-    const BisectorShape& pairShape = shapeFor(pj.x - pi.x, pj.y - pi.y);
+    const BisectorShape pairShape = shapeFor(pj.x - pi.x, pj.y - pi.y);
     const Bisector b = bisectorOf(pairShape, pix, piy, pjx, pjy, t_.diagonal_);
     const Bisector b500 = bisectorOf(pairShape, pix, piy, pjx, pjy, kCircumcentreBisectorLength);
     collectCandidates(b);
@@ -256,9 +254,11 @@ class VoronoiTracer::Worker {
     double negD = 0.0, negAlong = 0.0;
     double posD = 0.0, posAlong = 0.0;
     const double siteToMid = distance(pix, piy, mx, my);
-    for (std::size_t e = 0; e < candidates_.size() && valid; ++e) {
-      const Site c = candidates_[e];
-      if ((c.x == pi.x && c.y == pi.y) || (c.x == pj.x && c.y == pj.y)) continue;
+    const auto piIndex = static_cast<std::uint32_t>(t_.cellIndex(pi.x, pi.y));
+    const auto pjIndex = static_cast<std::uint32_t>(t_.cellIndex(pj.x, pj.y));
+    for (std::size_t e = 0; e < candidateCount_ && valid; ++e) {
+      const Candidate c = candidates_[e];
+      if (c.index == piIndex || c.index == pjIndex) continue;  // the same cell, the same point
       ++counted;
       // Whole-number coordinates make the numerator exact: zero exactly when s is.
       const double side = s1.numerator(c.x, c.y);
@@ -322,15 +322,15 @@ class VoronoiTracer::Worker {
 
   // The bisector of candidate c and the outer site pi as intersectLines takes it, remembered per
   // cell for all pairs of the same outer site when the extent is small enough to keep a table.
-  const CandidateLine& lineFor(const Site& c, const Site& pi) {
+  const CandidateLine& lineFor(const Candidate& c, const Site& pi) {
     CandidateLine* slot = &scratchLine_;
-    if (!lines_.empty()) {
-      const std::size_t index = t_.cellIndex(c.x, c.y);
+    if (lines_) {
+      const std::size_t index = c.index;
       slot = &lines_[index];
       if (lineOwner_[index] == owner_) return *slot;
       lineOwner_[index] = owner_;
     }
-    const BisectorShape& shape = shapeFor(pi.x - c.x, pi.y - c.y);
+    const BisectorShape shape = shapeFor(pi.x - c.x, pi.y - c.y);
     const double cmx = (double(pi.x) + c.x) * 0.5;
     const double cmy = (double(pi.y) + c.y) * 0.5;
     const double x1 = cmx + shape.ax, y1 = cmy + shape.ay;
@@ -339,29 +339,14 @@ class VoronoiTracer::Worker {
     return *slot;
   }
 
-  const BisectorShape& shapeFor(int dx, int dy) {
-    const std::size_t slot =
-        direct_ ? static_cast<std::size_t>((std::int64_t{dy} + t_.height_) * (2 * std::int64_t{t_.width_} + 1) +
-                                           (std::int64_t{dx} + t_.width_))
-                : (static_cast<std::uint32_t>(dx) * 73856093u ^ static_cast<std::uint32_t>(dy) * 19349663u) &
-                      cacheMask_;
-    BisectorShape& shape = cache_[slot];
-    if (shape.valid && shape.dx == dx && shape.dy == dy) return shape;
-    // As setBisector: the direction of the joining segment, turned by 90 and folded as setCentred
-    // folds it, then the two rotations of the half-length.
-    LineSegment joining;
-    joining.setPoints(0.0, 0.0, dx, dy);
-    double angle = joining.angle() + 90.0;
-    while (angle >= 180.0) angle -= 180.0;
-    while (angle < 0.0) angle += 180.0;
-    shape.valid = true;
-    shape.dx = dx;
-    shape.dy = dy;
-    shape.angle = angle;
-    shape.c1 = cosDegrees(-angle);
-    shape.s1 = sinDegrees(-angle);
-    shape.c2 = cosDegrees(-(angle - 180.0));
-    shape.s2 = sinDegrees(-(angle - 180.0));
+  BisectorShape shapeFor(int dx, int dy) const {
+    const BisectorTurn turn = turnOfKey(t_.directionKey(dx, dy));
+    BisectorShape shape;
+    shape.angle = turn.angle;
+    shape.c1 = turn.c1;
+    shape.s1 = turn.s1;
+    shape.c2 = turn.c2;
+    shape.s2 = turn.s2;
     const Bisector unit = bisectorOf(shape, 0.0, 0.0, 0.0, 0.0, kCircumcentreBisectorLength);
     shape.ax = unit.x1;
     shape.ay = unit.y1;
@@ -377,24 +362,32 @@ class VoronoiTracer::Worker {
     }
   }
 
-  void addCandidate(int x, int y) {
-    std::uint32_t& mark = stamps_[t_.cellIndex(x, y)];
+  // Adds the extent cell (x, y), whose flat index is given, unless this walk has it already.
+  [[gnu::always_inline]] void addCandidate(int x, int y, std::size_t index) {
+    std::uint32_t& mark = stamps_[index];
     if (mark == stamp_) return;
     mark = stamp_;
-    candidates_.push_back({x, y});
+    candidates_[candidateCount_++] = {x, y, static_cast<std::uint32_t>(index)};
   }
 
-  void visitCell(int x, int y) {
+  [[gnu::always_inline]] void visitCell(int x, int y) {
     if (x < t_.west_ || x > t_.east_ || y < t_.south_ || y > t_.north_) return;
-    const CellFacts& facts = t_.facts_[t_.cellIndex(x, y)];
+    const std::size_t width = static_cast<std::size_t>(t_.width_);
+    const std::size_t column = static_cast<std::size_t>(x - t_.west_);
+    const std::size_t rowStart = static_cast<std::size_t>(y - t_.south_) * width;
+    const CellFacts& facts = t_.facts_[rowStart + column];
     if (facts.obstacle) {
-      addCandidate(x, y);
+      addCandidate(x, y, rowStart + column);
       return;
     }
-    if (facts.west != kNoObstacle) addCandidate(facts.west, y);
-    if (facts.east != kNoObstacle) addCandidate(facts.east, y);
-    if (facts.south != kNoObstacle) addCandidate(x, facts.south);
-    if (facts.north != kNoObstacle) addCandidate(x, facts.north);
+    if (facts.west != kNoObstacle)
+      addCandidate(facts.west, y, rowStart + static_cast<std::size_t>(facts.west - t_.west_));
+    if (facts.east != kNoObstacle)
+      addCandidate(facts.east, y, rowStart + static_cast<std::size_t>(facts.east - t_.west_));
+    if (facts.south != kNoObstacle)
+      addCandidate(x, facts.south, static_cast<std::size_t>(facts.south - t_.south_) * width + column);
+    if (facts.north != kNoObstacle)
+      addCandidate(x, facts.north, static_cast<std::size_t>(facts.north - t_.south_) * width + column);
   }
 
   // Walks the bisector cell by cell and gathers the obstacle cells on it and the axis-nearest
@@ -402,7 +395,7 @@ class VoronoiTracer::Worker {
   // limited to the extent's rows or columns.
   void collectCandidates(const Bisector& b) {
     nextStamp();
-    candidates_.clear();
+    candidateCount_ = 0;
     double x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
     const bool slope = !(y1 == y2 || x1 == x2);
     double m = 0.0;
@@ -434,11 +427,9 @@ class VoronoiTracer::Worker {
   const VoronoiTracer& t_;
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
-  std::vector<Site> candidates_;
-  std::vector<BisectorShape> cache_;
-  bool direct_;  // one slot per direction, indexed by the difference; else hashed
-  std::size_t cacheMask_;
-  std::vector<CandidateLine> lines_;
+  std::vector<Candidate> candidates_;
+  std::size_t candidateCount_ = 0;
+  std::unique_ptr<CandidateLine[]> lines_;
   std::vector<std::uint32_t> lineOwner_;  // the outer site (index + 1) each line was made for
   std::uint32_t owner_ = 0;
   CandidateLine scratchLine_{};
@@ -545,6 +536,20 @@ bool VoronoiTracer::blocksAt(int x, int y) const {
   return blocks_[cellIndex(x, y)] != 0;
 }
 
+std::int32_t VoronoiTracer::directionKey(int dx, int dy) const {
+  const std::int64_t column = std::int64_t{dx} + width_;
+  const std::int64_t row = std::int64_t{dy} + height_;
+  const std::int64_t columns = 2 * std::int64_t{width_} + 1;
+  if (!directionKeys_ || column < 0 || row < 0 || column >= columns || row > 2 * std::int64_t{height_})
+    return turnKey(dx, dy);
+  std::atomic_ref<std::int32_t> slot((*directionKeys_)[static_cast<std::size_t>(row * columns + column)]);
+  const std::int32_t stored = slot.load(std::memory_order_relaxed);
+  if (stored != 0) return stored - kKeyBias;
+  const std::int32_t key = turnKey(dx, dy);
+  slot.store(key + kKeyBias, std::memory_order_relaxed);
+  return key;
+}
+
 void VoronoiTracer::findSites() {
   sites_.clear();
   const double threshold = settings_.threshold;
@@ -607,6 +612,16 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
   findSites();
   buildNearestObstacles();
   computeDiagonal();
+  const auto directions =
+      static_cast<std::size_t>((2 * std::int64_t{width_} + 1) * (2 * std::int64_t{height_} + 1));
+  directionKeys_.reset();
+  if (directions <= kMostDirections) {
+    try {
+      directionKeys_.emplace(directions);
+    } catch (const std::bad_alloc&) {
+      // Without the table every direction's key is computed.
+    }
+  }
 
   const int last = sites_.empty() ? 0 : static_cast<int>(sites_.size()) - 1;
   const auto isCancelled = [&] { return control.cancel && control.cancel->load(); };
