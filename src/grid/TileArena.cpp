@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -10,9 +11,9 @@ namespace vintrel {
 
 namespace {
 
-constexpr std::size_t kAlignment = 64;
+constexpr std::size_t kAlignment = alignof(std::max_align_t);
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kFirstBlock = std::size_t{256} << 10;
+constexpr std::size_t kFirstBlock = std::size_t{4} << 10;
 constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
 
 std::size_t roundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
@@ -44,15 +45,21 @@ TileArena& TileArena::operator=(TileArena&& other) noexcept {
 void* TileArena::allocate(std::size_t bytes) {
   bytes = roundUp(std::max<std::size_t>(bytes, 1), kAlignment);
   if (blocks_.empty() || blocks_.back().size - used_ < bytes) {
-    // Blocks double with the grid, up to a limit: a small map stays small, a large one takes
-    // few blocks. Blocks of a huge page or more are whole huge pages.
+    // Blocks double with the grid, up to a limit: a small grid takes its memory from the heap
+    // like any other object; a large one takes whole huge pages straight from the system.
     std::size_t size = std::max({bytes, kFirstBlock, std::min(reserved_, kLargestBlock)});
-    if (size >= kHugePage) size = roundUp(size, kHugePage);
-    blocks_.reserve(blocks_.size() + 1);  // so that recording the block cannot fail after mmap
-    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-    if (size >= kHugePage) madvise(memory, size, MADV_HUGEPAGE);  // a hint: refusal is harmless
-    blocks_.push_back({static_cast<char*>(memory), size});
+    const bool mapped = size >= kHugePage;
+    if (mapped) size = roundUp(size, kHugePage);
+    blocks_.reserve(blocks_.size() + 1);  // so that recording the block cannot fail afterwards
+    void* memory = nullptr;
+    if (mapped) {
+      memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (memory == MAP_FAILED) throw std::bad_alloc();
+      madvise(memory, size, MADV_HUGEPAGE);  // a hint: refusal is harmless
+    } else {
+      memory = ::operator new(size, std::align_val_t{kAlignment});
+    }
+    blocks_.push_back({static_cast<char*>(memory), size, mapped});
     used_ = 0;
     reserved_ += size;
   }
@@ -62,7 +69,12 @@ void* TileArena::allocate(std::size_t bytes) {
 }
 
 void TileArena::release() {
-  for (const Block& block : blocks_) munmap(block.base, block.size);
+  for (const Block& block : blocks_) {
+    if (block.mapped)
+      munmap(block.base, block.size);
+    else
+      ::operator delete(block.base, std::align_val_t{kAlignment});
+  }
   blocks_.clear();
   used_ = 0;
   reserved_ = 0;
