@@ -58,6 +58,11 @@ class TurnTable {
     }
   }
 
+  void prefetch(std::int32_t key) const {
+    if (entries_ && key >= kLowestKey && key <= kVerticalKey)
+      __builtin_prefetch(&(*entries_)[static_cast<std::size_t>(key - kLowestKey)]);
+  }
+
   BisectorTurn lookup(std::int32_t key) {
     if (!entries_ || key < kLowestKey || key > kVerticalKey) return computeTurn(key);
     Entry& entry = (*entries_)[static_cast<std::size_t>(key - kLowestKey)];
@@ -94,9 +99,17 @@ std::int32_t turnKey(int dx, int dy) {
   return static_cast<std::int32_t>(std::trunc(angleOf(dy, dx) * 1000.0));
 }
 
-BisectorTurn turnOfKey(std::int32_t key) {
+namespace {
+
+TurnTable& turnTable() {
   static TurnTable table;  // for the life of the process
-  return table.lookup(key);
+  return table;
 }
+
+}  // namespace
+
+BisectorTurn turnOfKey(std::int32_t key) { return turnTable().lookup(key); }
+
+void prefetchTurn(std::int32_t key) { turnTable().prefetch(key); }
 
 }  // namespace vintrel

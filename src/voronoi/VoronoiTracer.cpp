@@ -199,6 +199,7 @@ class VoronoiTracer::Worker {
     int x;
     int y;
     std::uint32_t index;
+    std::int32_t turnKey;  // set before the bound search where the line is not known yet
   };
 
   static Bisector bisectorOf(const BisectorShape& shape, double x1, double y1, double x2,
@@ -243,6 +244,9 @@ class VoronoiTracer::Worker {
     const Bisector b = bisectorOf(pairShape, pix, piy, pjx, pjy, t_.diagonal_);
     const Bisector b500 = bisectorOf(pairShape, pix, piy, pjx, pjy, kCircumcentreBisectorLength);
     collectCandidates(b);
+    const auto piIndex = static_cast<std::uint32_t>(t_.cellIndex(pi.x, pi.y));
+    const auto pjIndex = static_cast<std::uint32_t>(t_.cellIndex(pj.x, pj.y));
+    prepareTurns(pi, piIndex, pjIndex);
     const double a2 = b500.y2 - b500.y1;
     const double b2 = b500.x1 - b500.x2;
     const double c2 = b500.x2 * b500.y1 - b500.x1 * b500.y2;
@@ -254,8 +258,6 @@ class VoronoiTracer::Worker {
     double negD = 0.0, negAlong = 0.0;
     double posD = 0.0, posAlong = 0.0;
     const double siteToMid = distance(pix, piy, mx, my);
-    const auto piIndex = static_cast<std::uint32_t>(t_.cellIndex(pi.x, pi.y));
-    const auto pjIndex = static_cast<std::uint32_t>(t_.cellIndex(pj.x, pj.y));
     for (std::size_t e = 0; e < candidateCount_ && valid; ++e) {
       const Candidate c = candidates_[e];
       if (c.index == piIndex || c.index == pjIndex) continue;  // the same cell, the same point
@@ -322,6 +324,19 @@ class VoronoiTracer::Worker {
 
   // The bisector of candidate c and the outer site pi as intersectLines takes it, remembered per
   // cell for all pairs of the same outer site when the extent is small enough to keep a table.
+  // The turns of the candidates' lines that are not known yet come from a large table, one
+  // memory miss each: their keys are worked out first and the entries requested together, so that
+  // the misses overlap instead of following one another.
+  void prepareTurns(const Site& pi, std::uint32_t piIndex, std::uint32_t pjIndex) {
+    for (std::size_t e = 0; e < candidateCount_; ++e) {
+      Candidate& c = candidates_[e];
+      if (c.index == piIndex || c.index == pjIndex) continue;
+      if (lines_ && lineOwner_[c.index] == owner_) continue;
+      c.turnKey = t_.directionKey(pi.x - c.x, pi.y - c.y);
+      prefetchTurn(c.turnKey);
+    }
+  }
+
   const CandidateLine& lineFor(const Candidate& c, const Site& pi) {
     CandidateLine* slot = &scratchLine_;
     if (lines_) {
@@ -330,7 +345,7 @@ class VoronoiTracer::Worker {
       if (lineOwner_[index] == owner_) return *slot;
       lineOwner_[index] = owner_;
     }
-    const BisectorShape shape = shapeFor(pi.x - c.x, pi.y - c.y);
+    const BisectorShape shape = shapeOfKey(c.turnKey);
     const double cmx = (double(pi.x) + c.x) * 0.5;
     const double cmy = (double(pi.y) + c.y) * 0.5;
     const double x1 = cmx + shape.ax, y1 = cmy + shape.ay;
@@ -339,8 +354,10 @@ class VoronoiTracer::Worker {
     return *slot;
   }
 
-  BisectorShape shapeFor(int dx, int dy) const {
-    const BisectorTurn turn = turnOfKey(t_.directionKey(dx, dy));
+  BisectorShape shapeFor(int dx, int dy) const { return shapeOfKey(t_.directionKey(dx, dy)); }
+
+  static BisectorShape shapeOfKey(std::int32_t key) {
+    const BisectorTurn turn = turnOfKey(key);
     BisectorShape shape;
     shape.angle = turn.angle;
     shape.c1 = turn.c1;
@@ -367,7 +384,7 @@ class VoronoiTracer::Worker {
     std::uint32_t& mark = stamps_[index];
     if (mark == stamp_) return;
     mark = stamp_;
-    candidates_[candidateCount_++] = {x, y, static_cast<std::uint32_t>(index)};
+    candidates_[candidateCount_++] = {x, y, static_cast<std::uint32_t>(index), 0};
   }
 
   [[gnu::always_inline]] void visitCell(int x, int y) {
