@@ -676,40 +676,62 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
     return !(cancelled_ = isCancelled());
   }
 
+  // The calling thread traces sites too, and between its own sites merges, in site order, every
+  // result that is ready; it sleeps only once no site is left to claim. Helpers wake it only
+  // for the one result it waits for.
   std::vector<SiteResult> results(static_cast<std::size_t>(last));
   std::vector<char> ready(static_cast<std::size_t>(last), 0);
   std::mutex mutex;
   std::condition_variable readyChanged;
   std::atomic<int> next{0};
+  int awaited = -1;  // guarded by mutex
+  const auto traceNext = [&](Worker& worker) {
+    const int i = next++;
+    if (i >= last || stop.load()) return false;
+    SiteResult result = worker.traceSite(i, stop, control.cancel);
+    std::lock_guard lock(mutex);
+    results[static_cast<std::size_t>(i)] = std::move(result);
+    ready[static_cast<std::size_t>(i)] = 1;
+    if (i == awaited) readyChanged.notify_one();
+    return true;
+  };
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
+  for (int t = 1; t < threads; ++t) {
     pool.emplace_back([&] {
       Worker worker(*this);
-      for (int i = next++; i < last && !stop.load(); i = next++) {
-        SiteResult result = worker.traceSite(i, stop, control.cancel);
-        std::lock_guard lock(mutex);
-        results[static_cast<std::size_t>(i)] = std::move(result);
-        ready[static_cast<std::size_t>(i)] = 1;
-        readyChanged.notify_all();
+      while (traceNext(worker)) {
       }
     });
   }
-  for (int i = 0; i < last && !cancelled_; ++i) {
-    SiteResult result;
-    {
-      std::unique_lock lock(mutex);
-      while (!ready[static_cast<std::size_t>(i)]) {
-        if (isCancelled()) break;
-        readyChanged.wait_for(lock, std::chrono::milliseconds(50));
-      }
-      if (!ready[static_cast<std::size_t>(i)]) {
-        cancelled_ = true;
-        break;
-      }
-      result = std::move(results[static_cast<std::size_t>(i)]);
+  Worker own(*this);
+  bool claiming = true;
+  int merged = 0;
+  while (merged < last) {
+    if (isCancelled()) {
+      cancelled_ = true;
+      break;
     }
-    finishSite(i, result);
-    if (control.onProgress) control.onProgress(i + 1, last);
+    for (;;) {
+      SiteResult result;
+      {
+        std::lock_guard lock(mutex);
+        if (merged >= last || !ready[static_cast<std::size_t>(merged)]) break;
+        result = std::move(results[static_cast<std::size_t>(merged)]);
+      }
+      finishSite(merged, result);
+      ++merged;
+      if (control.onProgress) control.onProgress(merged, last);
+    }
+    if (merged >= last) break;
+    if (claiming) {
+      claiming = traceNext(own);
+      continue;
+    }
+    std::unique_lock lock(mutex);
+    awaited = merged;
+    if (!ready[static_cast<std::size_t>(merged)])
+      readyChanged.wait_for(lock, std::chrono::milliseconds(50));
+    awaited = -1;
   }
   stop = true;
   for (std::thread& thread : pool) thread.join();
