@@ -6,8 +6,9 @@
 
 namespace vintrel {
 
-// A large array of zero bytes whose memory the system provides page by page as it is first
-// written: a lookup table of which a calculation touches only a part costs only that part.
+// An array of zero bytes for lookup tables. A large one (2 MB and up) takes its memory straight
+// from the system, which provides it page by page as it is first written, so a table of which a
+// calculation touches only a part costs only that part; a small one comes from the heap.
 // For plain data only (every element starts as all-zero bytes).
 class ZeroedPagesBase {
  protected:
@@ -19,6 +20,7 @@ class ZeroedPagesBase {
 
   void* memory_ = nullptr;
   std::size_t bytes_ = 0;
+  bool mapped_ = false;  // straight from the system, else from the heap
 };
 
 template <typename T>
