@@ -615,6 +615,16 @@ void VoronoiTracer::buildNearestObstacles() {
   }
 }
 
+std::int64_t VoronoiTracer::pairsToTrace() const {
+  const auto last = static_cast<std::int64_t>(sites_.size()) - 1;
+  std::int64_t pairs = 0;
+  for (std::int64_t i = 0; i < last; ++i) {
+    const Site& site = sites_[static_cast<std::size_t>(i)];
+    if (valueAt(site.x, site.y) != settings_.threshold) pairs += last - i;
+  }
+  return pairs;
+}
+
 void VoronoiTracer::computeDiagonal() {
   // The squares are formed in 64-bit integers: the same value wherever 32 bits would not overflow.
   const std::int64_t bw = std::int64_t{boundEast_} - boundWest_;
@@ -642,8 +652,12 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
 
   const int last = sites_.empty() ? 0 : static_cast<int>(sites_.size()) - 1;
   const auto isCancelled = [&] { return control.cancel && control.cancel->load(); };
-  int threads = control.threads > 0 ? control.threads
-                                    : static_cast<int>(std::thread::hardware_concurrency());
+  int threads = control.threads;
+  if (threads <= 0) {
+    // Every core, unless the pair loop is too short to repay starting threads.
+    threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (pairsToTrace() < kFewestPairsForThreads) threads = 1;
+  }
   threads = std::clamp(threads, 1, std::max(1, last));
 
   Merger merger(graph);
@@ -695,15 +709,18 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
     if (i == awaited) readyChanged.notify_one();
     return true;
   };
+  // Every worker's memory is taken here, on the calling thread, whose heap already holds memory
+  // of earlier calculations: fresh pages for each helper would cost more than small maps' work.
+  std::vector<std::unique_ptr<Worker>> helpers;
+  for (int t = 1; t < threads; ++t) helpers.push_back(std::make_unique<Worker>(*this));
+  Worker own(*this);
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) {
-    pool.emplace_back([&] {
-      Worker worker(*this);
-      while (traceNext(worker)) {
+  for (const auto& helper : helpers) {
+    pool.emplace_back([&traceNext, worker = helper.get()] {
+      while (traceNext(*worker)) {
       }
     });
   }
-  Worker own(*this);
   bool claiming = true;
   int merged = 0;
   while (merged < last) {

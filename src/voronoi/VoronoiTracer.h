@@ -66,6 +66,10 @@ class VoronoiTracer {
   void findSites();
   void buildNearestObstacles();
   void computeDiagonal();
+  // Pairs the pair loop will test (outer sites that are not skipped, each with every later site).
+  std::int64_t pairsToTrace() const;
+  // Below this many pairs an automatic thread count is one: starting threads would cost more.
+  static constexpr std::int64_t kFewestPairsForThreads = 20'000;
 
   // Index of an extent cell in the flat arrays.
   std::size_t cellIndex(int x, int y) const {
