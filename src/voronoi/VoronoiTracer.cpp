@@ -199,7 +199,52 @@ class VoronoiTracer::Worker {
     int x;
     int y;
     std::uint32_t index;
-    std::int32_t turnKey;  // set before the bound search where the line is not known yet
+  };
+
+  // Where the circumcentre of a candidate c and the two sites lies along their bisector, known
+  // well enough to pass over the candidates that cannot move a bound. Exactly, the circle through
+  // c, pi and pj is centred at signed distance t = (|c - m|^2 - h^2) / (2 s) from the sites'
+  // line, m being their midpoint, h half their distance and s c's signed distance. The
+  // calculation crosses two bisectors whose angles are truncated to a thousandth of a degree
+  // (1.75e-5 radians, taken as e), each turned about its own midpoint; the crossing moves by at
+  // most (|t| + |c's centre - its midpoint|) e / sin(a) <= (2|t| + h) e / sin(a), a being the
+  // angle between the bisectors. Twice that margin is kept, and only where the bisectors clearly
+  // cross (sin(a) > 0.01): a candidate nearly in line with the sites may have no centre at all.
+  struct CentreEstimate {
+    static constexpr double kAngleError = 2.0e-5;
+    static constexpr double kClearCrossing = 0.01;
+
+    CentreEstimate(double pix, double piy, double mx, double my, double root)
+        : pix(pix), piy(piy), mx(mx), my(my), root(root), half(root * 0.5),
+          halfSquared(half * half) {}
+
+    // The exact t, and the margin the calculated centre keeps within; false where the bisectors
+    // do not clearly cross. side is c's signed-distance numerator (s times root), not zero.
+    bool locate(double cx, double cy, double side, double& t, double& margin) const {
+      const double tx = cx - pix;
+      const double ty = cy - piy;
+      const double toSiteSquared = tx * tx + ty * ty;
+      // sin(a) = |side| / (root |c - pi|) > 0.01, without the root and the division.
+      if (!(side * side > kClearCrossing * kClearCrossing * root * root * toSiteSquared))
+        return false;
+      const double qx = cx - mx;
+      const double qy = cy - my;
+      const double perSide = 1.0 / side;
+      t = (qx * qx + qy * qy - halfSquared) * half * perSide;
+      const double perSine = std::abs(root * std::sqrt(toSiteSquared) * perSide);
+      margin = 2.0 * kAngleError * (2.0 * std::abs(t) + half) * perSine + 1e-6 * (1.0 + std::abs(t) + half);
+      return true;
+    }
+    bool certainlyBelow(double cx, double cy, double side, double bound) const {
+      double t = 0.0, margin = 0.0;
+      return locate(cx, cy, side, t, margin) && t + margin < bound;
+    }
+    bool certainlyAbove(double cx, double cy, double side, double bound) const {
+      double t = 0.0, margin = 0.0;
+      return locate(cx, cy, side, t, margin) && t - margin > bound;
+    }
+
+    double pix, piy, mx, my, root, half, halfSquared;
   };
 
   static Bisector bisectorOf(const BisectorShape& shape, double x1, double y1, double x2,
@@ -246,7 +291,6 @@ class VoronoiTracer::Worker {
     collectCandidates(b);
     const auto piIndex = static_cast<std::uint32_t>(t_.cellIndex(pi.x, pi.y));
     const auto pjIndex = static_cast<std::uint32_t>(t_.cellIndex(pj.x, pj.y));
-    prepareTurns(pi, piIndex, pjIndex);
     const double a2 = b500.y2 - b500.y1;
     const double b2 = b500.x1 - b500.x2;
     const double c2 = b500.x2 * b500.y1 - b500.x1 * b500.y2;
@@ -258,12 +302,16 @@ class VoronoiTracer::Worker {
     double negD = 0.0, negAlong = 0.0;
     double posD = 0.0, posAlong = 0.0;
     const double siteToMid = distance(pix, piy, mx, my);
+    const CentreEstimate estimate(pix, piy, mx, my, s1.root);
     for (std::size_t e = 0; e < candidateCount_ && valid; ++e) {
       const Candidate c = candidates_[e];
       if (c.index == piIndex || c.index == pjIndex) continue;  // the same cell, the same point
       ++counted;
       // Whole-number coordinates make the numerator exact: zero exactly when s is.
       const double side = s1.numerator(c.x, c.y);
+      if (side < 0.0 ? haveNeg && estimate.certainlyBelow(c.x, c.y, side, negD)
+                     : havePos && side > 0.0 && estimate.certainlyAbove(c.x, c.y, side, posD))
+        continue;  // its circumcentre would not move the bound
       bool centred = false;
       PlanePoint v;
       if (side != 0.0) {
@@ -324,19 +372,6 @@ class VoronoiTracer::Worker {
 
   // The bisector of candidate c and the outer site pi as intersectLines takes it, remembered per
   // cell for all pairs of the same outer site when the extent is small enough to keep a table.
-  // The turns of the candidates' lines that are not known yet come from a large table, one
-  // memory miss each: their keys are worked out first and the entries requested together, so that
-  // the misses overlap instead of following one another.
-  void prepareTurns(const Site& pi, std::uint32_t piIndex, std::uint32_t pjIndex) {
-    for (std::size_t e = 0; e < candidateCount_; ++e) {
-      Candidate& c = candidates_[e];
-      if (c.index == piIndex || c.index == pjIndex) continue;
-      if (lines_ && lineOwner_[c.index] == owner_) continue;
-      c.turnKey = t_.directionKey(pi.x - c.x, pi.y - c.y);
-      prefetchTurn(c.turnKey);
-    }
-  }
-
   const CandidateLine& lineFor(const Candidate& c, const Site& pi) {
     CandidateLine* slot = &scratchLine_;
     if (lines_) {
@@ -345,7 +380,7 @@ class VoronoiTracer::Worker {
       if (lineOwner_[index] == owner_) return *slot;
       lineOwner_[index] = owner_;
     }
-    const BisectorShape shape = shapeOfKey(c.turnKey);
+    const BisectorShape shape = shapeFor(pi.x - c.x, pi.y - c.y);
     const double cmx = (double(pi.x) + c.x) * 0.5;
     const double cmy = (double(pi.y) + c.y) * 0.5;
     const double x1 = cmx + shape.ax, y1 = cmy + shape.ay;
@@ -384,7 +419,7 @@ class VoronoiTracer::Worker {
     std::uint32_t& mark = stamps_[index];
     if (mark == stamp_) return;
     mark = stamp_;
-    candidates_[candidateCount_++] = {x, y, static_cast<std::uint32_t>(index), 0};
+    candidates_[candidateCount_++] = {x, y, static_cast<std::uint32_t>(index)};
   }
 
   [[gnu::always_inline]] void visitCell(int x, int y) {
