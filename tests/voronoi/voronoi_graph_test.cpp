@@ -306,5 +306,30 @@ TEST(VoronoiGraph, MatchesTheOracleOnCropsOfTheBenchmarkMaps) {
   }
 }
 
+// Many windows of every shared map, of different sizes and clearances: the candidates passed over
+// for their circumcentres must never include one that would have moved a bound.
+TEST(VoronoiGraph, MatchesTheOracleOnRandomWindowsOfTheSharedMaps) {
+  const char* names[] = {"ros/willow-2010-02-18-0.10.yaml", "movingai/brc202d.map",
+                         "movingai/maze512-1-0.map", "movingai/random512-10-0.map"};
+  std::vector<GridMap> maps;
+  for (const char* name : names) {
+    maps.push_back(blankMap());
+    ASSERT_TRUE(testing::loadSharedMap(name, maps.back())) << name;
+  }
+  std::mt19937 random(5);
+  for (int round = 0; round < 24; ++round) {
+    const GridMap& whole = maps[static_cast<std::size_t>(round) % maps.size()];
+    const int size = 20 + static_cast<int>(random() % 29);
+    const int spanX = whole.extent(DIR_EAST) - whole.extent(DIR_WEST) - size;
+    const int spanY = whole.extent(DIR_NORTH) - whole.extent(DIR_SOUTH) - size;
+    const int x0 = whole.extent(DIR_WEST) + static_cast<int>(random() % static_cast<unsigned>(spanX));
+    const int y0 = whole.extent(DIR_SOUTH) + static_cast<int>(random() % static_cast<unsigned>(spanY));
+    const double clearance = static_cast<double>(random() % 4);
+    SCOPED_TRACE(std::string(names[static_cast<std::size_t>(round) % maps.size()]) + " at " +
+                 std::to_string(x0) + "," + std::to_string(y0) + " size " + std::to_string(size));
+    expectSameAsOracle(cropOf(whole, x0, y0, size, size), clearance, 1 + round % 2);
+  }
+}
+
 }  // namespace
 }  // namespace vintrel
