@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -135,7 +136,8 @@ class VoronoiTracer::Worker {
   explicit Worker(const VoronoiTracer& tracer)
       : t_(tracer),
         stamps_(static_cast<std::size_t>(tracer.width_) * tracer.height_, 0),
-        candidates_(4 * (static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1)) {
+        candidates_(4 * (static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1)),
+        places_(candidates_.size()) {
     const std::size_t cells = static_cast<std::size_t>(tracer.width_) * tracer.height_;
     if (cells <= kLineTableCells) {
       // Only the owner marks need a start value: a line is read only where its mark is current.
@@ -235,14 +237,6 @@ class VoronoiTracer::Worker {
       margin = 2.0 * kAngleError * (2.0 * std::abs(t) + half) * perSine + 1e-6 * (1.0 + std::abs(t) + half);
       return true;
     }
-    bool certainlyBelow(double cx, double cy, double side, double bound) const {
-      double t = 0.0, margin = 0.0;
-      return locate(cx, cy, side, t, margin) && t + margin < bound;
-    }
-    bool certainlyAbove(double cx, double cy, double side, double bound) const {
-      double t = 0.0, margin = 0.0;
-      return locate(cx, cy, side, t, margin) && t - margin > bound;
-    }
 
     double pix, piy, mx, my, root, half, halfSquared;
   };
@@ -302,15 +296,37 @@ class VoronoiTracer::Worker {
     double negD = 0.0, negAlong = 0.0;
     double posD = 0.0, posAlong = 0.0;
     const double siteToMid = distance(pix, piy, mx, my);
+
+    // First, where every clearly crossing candidate's circumcentre lies to within its margin. The
+    // bounds can only end up at least as tight as the tightest of these, so a candidate whose
+    // centre certainly falls short of that never becomes a bound and is passed over below.
     const CentreEstimate estimate(pix, piy, mx, my, s1.root);
+    double surelyNeg = -std::numeric_limits<double>::infinity();
+    double surelyPos = std::numeric_limits<double>::infinity();
+    for (std::size_t e = 0; e < candidateCount_; ++e) {
+      const Candidate& c = candidates_[e];
+      CentrePlace& place = places_[e];
+      place.side = s1.numerator(c.x, c.y);
+      place.located = c.index != piIndex && c.index != pjIndex && place.side != 0.0 &&
+                      estimate.locate(c.x, c.y, place.side, place.t, place.margin);
+      if (!place.located) continue;
+      if (place.side < 0.0)
+        surelyNeg = std::max(surelyNeg, place.t - place.margin);
+      else
+        surelyPos = std::min(surelyPos, place.t + place.margin);
+    }
+
     for (std::size_t e = 0; e < candidateCount_ && valid; ++e) {
       const Candidate c = candidates_[e];
       if (c.index == piIndex || c.index == pjIndex) continue;  // the same cell, the same point
       ++counted;
       // Whole-number coordinates make the numerator exact: zero exactly when s is.
-      const double side = s1.numerator(c.x, c.y);
-      if (side < 0.0 ? haveNeg && estimate.certainlyBelow(c.x, c.y, side, negD)
-                     : havePos && side > 0.0 && estimate.certainlyAbove(c.x, c.y, side, posD))
+      const CentrePlace& place = places_[e];
+      const double side = place.side;
+      if (place.located && (side < 0.0 ? place.t + place.margin < surelyNeg ||
+                                             (haveNeg && place.t + place.margin < negD)
+                                       : place.t - place.margin > surelyPos ||
+                                             (havePos && place.t - place.margin > posD)))
         continue;  // its circumcentre would not move the bound
       bool centred = false;
       PlanePoint v;
@@ -480,6 +496,15 @@ class VoronoiTracer::Worker {
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
   std::vector<Candidate> candidates_;
+  // Per candidate of the current pair: its signed-distance numerator and, where the bisectors
+  // clearly cross, its exact circumcentre's place t and the margin of the calculated one.
+  struct CentrePlace {
+    double side;
+    double t;
+    double margin;
+    bool located;
+  };
+  std::vector<CentrePlace> places_;
   std::size_t candidateCount_ = 0;
   std::unique_ptr<CandidateLine[]> lines_;
   std::vector<std::uint32_t> lineOwner_;  // the outer site (index + 1) each line was made for
