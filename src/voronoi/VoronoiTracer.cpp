@@ -139,6 +139,15 @@ class VoronoiTracer::Worker {
         candidates_(4 * (static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1)),
         places_(candidates_.size()) {
     const std::size_t cells = static_cast<std::size_t>(tracer.width_) * tracer.height_;
+    const auto directions = static_cast<std::size_t>((2 * std::int64_t{tracer.width_} + 1) *
+                                                     (2 * std::int64_t{tracer.height_} + 1));
+    if (directions <= kMostDirections) {
+      try {
+        keys_.emplace(directions);
+      } catch (const std::bad_alloc&) {
+        // Without the table every direction's key is computed.
+      }
+    }
     if (cells <= kLineTableCells) {
       // Only the owner marks need a start value: a line is read only where its mark is current.
       lines_ = std::make_unique_for_overwrite<CandidateLine[]>(cells);
@@ -166,6 +175,8 @@ class VoronoiTracer::Worker {
 
  private:
   static constexpr std::size_t kLineTableCells = 1 << 20;
+  static constexpr std::int32_t kKeyBias = 1'000'000;
+  static constexpr std::size_t kMostDirections = std::size_t{1} << 26;
   // What a perpendicular bisector of two points takes from their direction alone (the difference
   // second - first): its folded angle and the cosines and sines that turn its two half-lengths,
   // plus the half-length offsets of a circumcentre bisector. The arithmetic below repeats
@@ -405,7 +416,21 @@ class VoronoiTracer::Worker {
     return *slot;
   }
 
-  BisectorShape shapeFor(int dx, int dy) const { return shapeOfKey(t_.directionKey(dx, dy)); }
+  BisectorShape shapeFor(int dx, int dy) { return shapeOfKey(directionKey(dx, dy)); }
+
+  // The turn key of a direction between two cells of the extent, remembered per direction:
+  // most directions recur many times in one calculation. Stored with a bias, so that zero means
+  // not known yet. Each worker keeps its own table, so that threads never write the same memory.
+  std::int32_t directionKey(int dx, int dy) {
+    const std::int64_t column = std::int64_t{dx} + t_.width_;
+    const std::int64_t row = std::int64_t{dy} + t_.height_;
+    const std::int64_t columns = 2 * std::int64_t{t_.width_} + 1;
+    if (!keys_ || column < 0 || row < 0 || column >= columns || row > 2 * std::int64_t{t_.height_})
+      return turnKey(dx, dy);
+    std::int32_t& slot = (*keys_)[static_cast<std::size_t>(row * columns + column)];
+    if (slot == 0) slot = turnKey(dx, dy) + kKeyBias;
+    return slot - kKeyBias;
+  }
 
   static BisectorShape shapeOfKey(std::int32_t key) {
     const BisectorTurn turn = turnOfKey(key);
@@ -505,6 +530,7 @@ class VoronoiTracer::Worker {
     bool located;
   };
   std::vector<CentrePlace> places_;
+  std::optional<ZeroedPages<std::int32_t>> keys_;  // see directionKey
   std::size_t candidateCount_ = 0;
   std::unique_ptr<CandidateLine[]> lines_;
   std::vector<std::uint32_t> lineOwner_;  // the outer site (index + 1) each line was made for
@@ -613,20 +639,6 @@ bool VoronoiTracer::blocksAt(int x, int y) const {
   return blocks_[cellIndex(x, y)] != 0;
 }
 
-std::int32_t VoronoiTracer::directionKey(int dx, int dy) const {
-  const std::int64_t column = std::int64_t{dx} + width_;
-  const std::int64_t row = std::int64_t{dy} + height_;
-  const std::int64_t columns = 2 * std::int64_t{width_} + 1;
-  if (!directionKeys_ || column < 0 || row < 0 || column >= columns || row > 2 * std::int64_t{height_})
-    return turnKey(dx, dy);
-  std::atomic_ref<std::int32_t> slot((*directionKeys_)[static_cast<std::size_t>(row * columns + column)]);
-  const std::int32_t stored = slot.load(std::memory_order_relaxed);
-  if (stored != 0) return stored - kKeyBias;
-  const std::int32_t key = turnKey(dx, dy);
-  slot.store(key + kKeyBias, std::memory_order_relaxed);
-  return key;
-}
-
 void VoronoiTracer::findSites() {
   sites_.clear();
   const double threshold = settings_.threshold;
@@ -699,17 +711,6 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
   findSites();
   buildNearestObstacles();
   computeDiagonal();
-  const auto directions =
-      static_cast<std::size_t>((2 * std::int64_t{width_} + 1) * (2 * std::int64_t{height_} + 1));
-  directionKeys_.reset();
-  if (directions <= kMostDirections) {
-    try {
-      directionKeys_.emplace(directions);
-    } catch (const std::bad_alloc&) {
-      // Without the table every direction's key is computed.
-    }
-  }
-
   const int last = sites_.empty() ? 0 : static_cast<int>(sites_.size()) - 1;
   const auto isCancelled = [&] { return control.cancel && control.cancel->load(); };
   int threads = control.threads;

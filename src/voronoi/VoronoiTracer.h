@@ -104,13 +104,6 @@ class VoronoiTracer {
     bool obstacle;
   };
   std::vector<CellFacts> facts_;
-  // The bisector turn key (turnKey) of every direction between two cells of the extent, filled as
-  // directions come up, from any thread: most directions recur many times in one calculation.
-  // Stored with a bias so that zero means not known yet. Absent for huge extents.
-  static constexpr std::int32_t kKeyBias = 1'000'000;
-  static constexpr std::size_t kMostDirections = std::size_t{1} << 26;
-  mutable std::optional<ZeroedPages<std::int32_t>> directionKeys_;
-  std::int32_t directionKey(int dx, int dy) const;
   std::vector<Site> sites_;
   double diagonal_ = 0.0;
   double minGap_ = 0.0;
