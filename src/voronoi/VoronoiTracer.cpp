@@ -611,13 +611,14 @@ bool VoronoiTracer::copyMap(const FloatGrid& map) {
   width_ = static_cast<int>(w);
   height_ = static_cast<int>(h);
   padded_.assign(static_cast<std::size_t>((w + 2) * (h + 2)), mapDefault_);
+  // Row by row; the border columns and rows outside the int range keep the default, as the map
+  // reads there.
   for (std::int64_t y = std::int64_t{south_} - 1; y <= std::int64_t{north_} + 1; ++y) {
     if (y < INT32_MIN || y > INT32_MAX) continue;
-    for (std::int64_t x = std::int64_t{west_} - 1; x <= std::int64_t{east_} + 1; ++x) {
-      if (x < INT32_MIN || x > INT32_MAX) continue;
-      padded_[static_cast<std::size_t>((y - south_ + 1) * (w + 2) + (x - west_ + 1))] =
-          map.get(static_cast<int>(x), static_cast<int>(y));
-    }
+    double* row = &padded_[static_cast<std::size_t>((y - south_ + 1) * (w + 2))];
+    if (west_ > INT32_MIN) row[0] = map.get(west_ - 1, static_cast<int>(y));
+    map.getRow(row + 1, width_, west_, static_cast<int>(y));
+    if (east_ < INT32_MAX) row[w + 1] = map.get(east_ + 1, static_cast<int>(y));
   }
   blocks_.assign(static_cast<std::size_t>(w * h), 0);
   for (int y = south_; y <= north_; ++y)
