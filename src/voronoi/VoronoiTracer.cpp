@@ -136,7 +136,7 @@ class VoronoiTracer::Worker {
   explicit Worker(const VoronoiTracer& tracer)
       : t_(tracer),
         stamps_(static_cast<std::size_t>(tracer.width_) * tracer.height_, 0),
-        candidates_(4 * (static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1)),
+        candidates_(4 * static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1),
         places_(candidates_.size()) {
     const std::size_t cells = static_cast<std::size_t>(tracer.width_) * tracer.height_;
     const auto directions = static_cast<std::size_t>((2 * std::int64_t{tracer.width_} + 1) *
@@ -207,7 +207,8 @@ class VoronoiTracer::Worker {
     double x1, y1, x2, y2, angle;
   };
   // A candidate and its cell's flat index. A walk visits at most one cell per row or column of
-  // the extent and collects at most four candidates there, which bounds the buffer.
+  // the extent and collects at most four candidates there, which bounds the buffer (plus a spare
+  // entry, see addCandidate).
   struct Candidate {
     int x;
     int y;
@@ -456,11 +457,14 @@ class VoronoiTracer::Worker {
   }
 
   // Adds the extent cell (x, y), whose flat index is given, unless this walk has it already.
+  // Written without a branch, whose outcome would be a coin toss: the entry is always stored and
+  // counted only when new (the buffer has a spare entry for the last store).
   [[gnu::always_inline]] void addCandidate(int x, int y, std::size_t index) {
     std::uint32_t& mark = stamps_[index];
-    if (mark == stamp_) return;
+    const bool fresh = mark != stamp_;
     mark = stamp_;
-    candidates_[candidateCount_++] = {x, y, static_cast<std::uint32_t>(index)};
+    candidates_[candidateCount_] = {x, y, static_cast<std::uint32_t>(index)};
+    candidateCount_ += fresh ? 1 : 0;
   }
 
   [[gnu::always_inline]] void visitCell(int x, int y) {
