@@ -128,9 +128,9 @@ bool clipToExtent(ClipEdge& e, double W, double E, double S, double N) {
 
 }  // namespace
 
-// The per-thread part of the pair loop: its own candidate list, visit stamps and lines of the
-// circumcentre bisectors, so threads share nothing but read-only arrays and the table of bisector
-// turns (bisectorTurn), which is safe to fill from any thread.
+// The per-thread part of the pair loop: its own candidate list, visit stamps and direction keys,
+// so threads share nothing but read-only arrays and the table of bisector turns (turnOfKey),
+// which is safe to fill from any thread.
 class VoronoiTracer::Worker {
  public:
   explicit Worker(const VoronoiTracer& tracer)
@@ -138,7 +138,6 @@ class VoronoiTracer::Worker {
         stamps_(static_cast<std::size_t>(tracer.width_) * tracer.height_, 0),
         candidates_(4 * static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1),
         places_(candidates_.size()) {
-    const std::size_t cells = static_cast<std::size_t>(tracer.width_) * tracer.height_;
     const auto directions = static_cast<std::size_t>((2 * std::int64_t{tracer.width_} + 1) *
                                                      (2 * std::int64_t{tracer.height_} + 1));
     if (directions <= kMostDirections) {
@@ -148,17 +147,11 @@ class VoronoiTracer::Worker {
         // Without the table every direction's key is computed.
       }
     }
-    if (cells <= kLineTableCells) {
-      // Only the owner marks need a start value: a line is read only where its mark is current.
-      lines_ = std::make_unique_for_overwrite<CandidateLine[]>(cells);
-      lineOwner_.assign(cells, 0);
-    }
   }
 
   // The pairs of site i with every later site. Stops early when either flag is raised.
   SiteResult traceSite(int i, const std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
     SiteResult result;
-    owner_ = static_cast<std::uint32_t>(i) + 1;
     const Site pi = t_.sites_[i];
     if (t_.valueAt(pi.x, pi.y) == t_.settings_.threshold) {
       result.skipped = true;
@@ -174,7 +167,6 @@ class VoronoiTracer::Worker {
   }
 
  private:
-  static constexpr std::size_t kLineTableCells = 1 << 20;
   static constexpr std::int32_t kKeyBias = 1'000'000;
   static constexpr std::size_t kMostDirections = std::size_t{1} << 26;
   // What a perpendicular bisector of two points takes from their direction alone (the difference
@@ -344,7 +336,7 @@ class VoronoiTracer::Worker {
       PlanePoint v;
       if (side != 0.0) {
         // The circumcentre of c, pi, pj: the bisector of c and pi crossed with that of pi and pj.
-        const CandidateLine& line = lineFor(c, pi);
+        const CandidateLine line = lineFor(c, pi);
         if (line.angle != b500.angle) {
           const double det = line.a1 * b2 - a2 * line.b1;
           if (det != 0.0) {
@@ -398,23 +390,14 @@ class VoronoiTracer::Worker {
     result.edges.push_back({edge.x1, edge.y1, edge.x2, edge.y2});
   }
 
-  // The bisector of candidate c and the outer site pi as intersectLines takes it, remembered per
-  // cell for all pairs of the same outer site when the extent is small enough to keep a table.
-  const CandidateLine& lineFor(const Candidate& c, const Site& pi) {
-    CandidateLine* slot = &scratchLine_;
-    if (lines_) {
-      const std::size_t index = c.index;
-      slot = &lines_[index];
-      if (lineOwner_[index] == owner_) return *slot;
-      lineOwner_[index] = owner_;
-    }
+  // The bisector of candidate c and the outer site pi as intersectLines takes it.
+  CandidateLine lineFor(const Candidate& c, const Site& pi) {
     const BisectorShape shape = shapeFor(pi.x - c.x, pi.y - c.y);
     const double cmx = (double(pi.x) + c.x) * 0.5;
     const double cmy = (double(pi.y) + c.y) * 0.5;
     const double x1 = cmx + shape.ax, y1 = cmy + shape.ay;
     const double x2 = cmx + shape.bx, y2 = cmy + shape.by;
-    *slot = {y2 - y1, x1 - x2, x2 * y1 - x1 * y2, shape.angle};
-    return *slot;
+    return {y2 - y1, x1 - x2, x2 * y1 - x1 * y2, shape.angle};
   }
 
   BisectorShape shapeFor(int dx, int dy) { return shapeOfKey(directionKey(dx, dy)); }
@@ -536,10 +519,6 @@ class VoronoiTracer::Worker {
   std::vector<CentrePlace> places_;
   std::optional<ZeroedPages<std::int32_t>> keys_;  // see directionKey
   std::size_t candidateCount_ = 0;
-  std::unique_ptr<CandidateLine[]> lines_;
-  std::vector<std::uint32_t> lineOwner_;  // the outer site (index + 1) each line was made for
-  std::uint32_t owner_ = 0;
-  CandidateLine scratchLine_{};
 };
 
 // Applies the edges of each site in order: an edge already drawn between the same end points is
