@@ -102,6 +102,12 @@ void BM_FastWillow(benchmark::State& state) {
   state.SetLabel(size > 0 ? "willow200" : "willow whole");
   VoronoiRunControl control;
   control.threads = static_cast<int>(state.range(1));
+  // One calculation first, untimed: the process-wide table of bisector turns is then as warm
+  // for the one-thread run as for the two-thread run that follows it.
+  {
+    VoronoiGraph warmUp;
+    warmUp.calculate(&map, 0.5, kClearance, -1.0, -1.0, control);
+  }
   for (auto _ : state) {
     VoronoiGraph graph;
     benchmark::DoNotOptimize(graph.calculate(&map, 0.5, kClearance, -1.0, -1.0, control));
