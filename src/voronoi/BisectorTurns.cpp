@@ -58,11 +58,6 @@ class TurnTable {
     }
   }
 
-  void prefetch(std::int32_t key) const {
-    if (entries_ && key >= kLowestKey && key <= kVerticalKey)
-      __builtin_prefetch(&(*entries_)[static_cast<std::size_t>(key - kLowestKey)]);
-  }
-
   BisectorTurn lookup(std::int32_t key) {
     if (!entries_ || key < kLowestKey || key > kVerticalKey) return computeTurn(key);
     Entry& entry = (*entries_)[static_cast<std::size_t>(key - kLowestKey)];
@@ -109,7 +104,5 @@ TurnTable& turnTable() {
 }  // namespace
 
 BisectorTurn turnOfKey(std::int32_t key) { return turnTable().lookup(key); }
-
-void prefetchTurn(std::int32_t key) { turnTable().prefetch(key); }
 
 }  // namespace vintrel

@@ -22,9 +22,4 @@ std::int32_t turnKey(int dx, int dy);
 // from any thread.
 BisectorTurn turnOfKey(std::int32_t key);
 
-// Asks for the table entry of a key ahead of turnOfKey, so that several lookups overlap.
-void prefetchTurn(std::int32_t key);
-
-inline BisectorTurn bisectorTurn(int dx, int dy) { return turnOfKey(turnKey(dx, dy)); }
-
 }  // namespace vintrel

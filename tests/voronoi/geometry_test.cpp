@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "voronoi/BisectorTurns.h"
 #include "voronoi/Geometry.h"
 #include "voronoi/LineSegment.h"
 
@@ -131,6 +132,29 @@ TEST(Geometry, CircumcentreCarriesTheApproximatePi) {
   EXPECT_NEAR(c->y, 5.000002, 1e-6);
   EXPECT_NE(c->x, 5.0);
   EXPECT_FALSE(circumcentre({0, 0}, {1, 1}, {2, 2}).has_value());
+}
+
+// The remembered turn of a direction rebuilds the bisector setBisector makes, to the last bit:
+// axis directions, both signs of every coordinate, long and short differences, and each key
+// asked for twice (computed, then read back from the table).
+TEST(BisectorTurns, RebuildSetBisectorsEndsExactly) {
+  const int steps[] = {0, 1, -1, 2, -3, 7, -12, 40, -97, 355, -1000, 4321};
+  for (int pass = 0; pass < 2; ++pass)
+    for (int dx : steps)
+      for (int dy : steps) {
+        if (dx == 0 && dy == 0) continue;
+        const double x1 = 17.0, y1 = -4.0;
+        LineSegment expected;
+        expected.setBisector(x1, y1, x1 + dx, y1 + dy, 500.0);
+        const BisectorTurn turn = turnOfKey(turnKey(dx, dy));
+        EXPECT_EQ(turn.angle, expected.angle()) << dx << ' ' << dy;
+        const double mx = (x1 + dx + x1) * 0.5;
+        const double my = (y1 + dy + y1) * 0.5;
+        EXPECT_EQ(mx + (250.0 * turn.c1 + 0.0 * turn.s1), expected.x1()) << dx << ' ' << dy;
+        EXPECT_EQ(my + (0.0 * turn.c1 - 250.0 * turn.s1), expected.y1()) << dx << ' ' << dy;
+        EXPECT_EQ(mx + (250.0 * turn.c2 + 0.0 * turn.s2), expected.x2()) << dx << ' ' << dy;
+        EXPECT_EQ(my + (0.0 * turn.c2 - 250.0 * turn.s2), expected.y2()) << dx << ' ' << dy;
+      }
 }
 
 }  // namespace
