@@ -161,7 +161,8 @@ class VoronoiTracer::Worker {
     for (int j = i + 1; j <= last; ++j) {
       if (stop.load(std::memory_order_relaxed)) break;
       if (cancel && cancel->load(std::memory_order_relaxed)) break;
-      tracePair(pi, t_.sites_[j], result);
+      const Site& pj = t_.sites_[j];
+      if (pairPasses(pi, pj)) tracePair(pi, pj, result);
     }
     return result;
   }
@@ -257,11 +258,16 @@ class VoronoiTracer::Worker {
 
   // The four tests, cheapest first; all are pure, so their order does not change which pairs pass.
   bool pairPasses(const Site& pi, const Site& pj) const {
-    if (pi.x == pj.x && pi.y == pj.y) return false;
-    if (distance(pi.x, pi.y, pj.x, pj.y) < t_.minGap_) return false;
-    const double mx = (double(pj.x) + pi.x) * 0.5;
-    const double my = (double(pj.y) + pi.y) * 0.5;
-    if (t_.valueAt(truncToInt(mx), truncToInt(my)) >= t_.settings_.freeThreshold) return false;
+    // Site coordinates lie in the extent, so the squared distance is an exact integer; the same
+    // pair at the same place also falls short of the gap, which is always positive.
+    const std::int64_t dx = std::int64_t{pj.x} - pi.x;
+    const std::int64_t dy = std::int64_t{pj.y} - pi.y;
+    if (dx * dx + dy * dy < t_.minGapSquared_) return false;
+    // The midpoint's cell: the halved sum truncated, which integer division does exactly. Both
+    // sites lie in the extent, and so does that cell.
+    const auto mx = static_cast<int>((std::int64_t{pj.x} + pi.x) / 2);
+    const auto my = static_cast<int>((std::int64_t{pj.y} + pi.y) / 2);
+    if (t_.blocks_[t_.cellIndex(mx, my)] != 0) return false;
     return lineOfSight(pi.x, pi.y, pj.x, pj.y);
   }
 
@@ -277,8 +283,8 @@ class VoronoiTracer::Worker {
     return clear;
   }
 
-  void tracePair(const Site& pi, const Site& pj, SiteResult& result) {
-    if (!pairPasses(pi, pj)) return;
+  // The edge of a pair that passed the tests: its bisector, cut by the nearest circumcentres.
+  [[gnu::noinline]] void tracePair(const Site& pi, const Site& pj, SiteResult& result) {
     const double pix = pi.x, piy = pi.y, pjx = pj.x, pjy = pj.y;
     const LineTerms s1 = LineTerms::through(pix, piy, pjx, pjy);
     const double mx = (pjx + pix) * 0.5;
@@ -439,43 +445,55 @@ class VoronoiTracer::Worker {
     }
   }
 
-  // Adds the extent cell (x, y), whose flat index is given, unless this walk has it already.
-  // Written without a branch, whose outcome would be a coin toss: the entry is always stored and
-  // counted only when new (the buffer has a spare entry for the last store).
-  [[gnu::always_inline]] void addCandidate(int x, int y, std::size_t index) {
-    std::uint32_t& mark = stamps_[index];
-    const bool fresh = mark != stamp_;
-    mark = stamp_;
-    candidates_[candidateCount_] = {x, y, static_cast<std::uint32_t>(index)};
-    candidateCount_ += fresh ? 1 : 0;
-  }
+  // What one walk gathers into, held in locals so that the compiler keeps the count and the
+  // stamp in registers.
+  struct Gatherer {
+    const CellFacts* facts;
+    std::uint32_t* stamps;
+    Candidate* out;
+    std::size_t count;
+    std::uint32_t stamp;
+    int west, east, south, north;
+    std::size_t width;
 
-  [[gnu::always_inline]] void visitCell(int x, int y) {
-    if (x < t_.west_ || x > t_.east_ || y < t_.south_ || y > t_.north_) return;
-    const std::size_t width = static_cast<std::size_t>(t_.width_);
-    const std::size_t column = static_cast<std::size_t>(x - t_.west_);
-    const std::size_t rowStart = static_cast<std::size_t>(y - t_.south_) * width;
-    const CellFacts& facts = t_.facts_[rowStart + column];
-    if (facts.obstacle) {
-      addCandidate(x, y, rowStart + column);
-      return;
+    // Adds the extent cell (x, y), whose flat index is given, unless this walk has it already.
+    // Written without a branch, whose outcome would be a coin toss: the entry is always stored
+    // and counted only when new (the buffer has a spare entry for the last store).
+    [[gnu::always_inline]] void add(int x, int y, std::size_t index) {
+      std::uint32_t& mark = stamps[index];
+      const bool fresh = mark != stamp;
+      mark = stamp;
+      out[count] = {x, y, static_cast<std::uint32_t>(index)};
+      count += fresh ? 1 : 0;
     }
-    if (facts.west != kNoObstacle)
-      addCandidate(facts.west, y, rowStart + static_cast<std::size_t>(facts.west - t_.west_));
-    if (facts.east != kNoObstacle)
-      addCandidate(facts.east, y, rowStart + static_cast<std::size_t>(facts.east - t_.west_));
-    if (facts.south != kNoObstacle)
-      addCandidate(x, facts.south, static_cast<std::size_t>(facts.south - t_.south_) * width + column);
-    if (facts.north != kNoObstacle)
-      addCandidate(x, facts.north, static_cast<std::size_t>(facts.north - t_.south_) * width + column);
-  }
+
+    [[gnu::always_inline]] void visit(int x, int y) {
+      if (x < west || x > east || y < south || y > north) return;
+      const std::size_t column = static_cast<std::size_t>(x - west);
+      const std::size_t rowStart = static_cast<std::size_t>(y - south) * width;
+      const CellFacts& cell = facts[rowStart + column];
+      if (cell.obstacle) {
+        add(x, y, rowStart + column);
+        return;
+      }
+      if (cell.west != kNoObstacle)
+        add(cell.west, y, rowStart + static_cast<std::size_t>(cell.west - west));
+      if (cell.east != kNoObstacle)
+        add(cell.east, y, rowStart + static_cast<std::size_t>(cell.east - west));
+      if (cell.south != kNoObstacle)
+        add(x, cell.south, static_cast<std::size_t>(cell.south - south) * width + column);
+      if (cell.north != kNoObstacle)
+        add(x, cell.north, static_cast<std::size_t>(cell.north - south) * width + column);
+    }
+  };
 
   // Walks the bisector cell by cell and gathers the obstacle cells on it and the axis-nearest
   // obstacles of its free cells, each once. Cells beyond the extent yield nothing, so the walk is
   // limited to the extent's rows or columns.
   void collectCandidates(const Bisector& b) {
     nextStamp();
-    candidateCount_ = 0;
+    Gatherer g{t_.facts_.data(), stamps_.data(), candidates_.data(), 0, stamp_,
+               t_.west_, t_.east_, t_.south_, t_.north_, static_cast<std::size_t>(t_.width_)};
     double x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
     const bool slope = !(y1 == y2 || x1 == x2);
     double m = 0.0;
@@ -491,7 +509,7 @@ class VoronoiTracer::Worker {
       }
       const std::int64_t from = std::max<std::int64_t>(truncToInt(y1), t_.south_);
       for (std::int64_t y = from; y <= t_.north_ && double(y) <= y2 + 1.0; ++y)
-        visitCell(slope ? truncToInt((double(y) - c) / m) : truncToInt(x1), static_cast<int>(y));
+        g.visit(slope ? truncToInt((double(y) - c) / m) : truncToInt(x1), static_cast<int>(y));
     } else {
       if (x2 < x1) {
         std::swap(x1, x2);
@@ -499,9 +517,10 @@ class VoronoiTracer::Worker {
       }
       const std::int64_t from = std::max<std::int64_t>(truncToInt(x1), t_.west_);
       for (std::int64_t x = from; x <= t_.east_ && double(x) <= x2 + 1.0; ++x)
-        visitCell(static_cast<int>(x),
-                  slope ? truncToInt(std::trunc(double(x) * m) + c) : truncToInt(y1));
+        g.visit(static_cast<int>(x),
+                slope ? truncToInt(std::trunc(double(x) * m) + c) : truncToInt(y1));
     }
+    candidateCount_ = g.count;
   }
 
   const VoronoiTracer& t_;
@@ -617,23 +636,23 @@ double VoronoiTracer::valueAt(int x, int y) const {
   return padded_[static_cast<std::size_t>(py * (width_ + 2) + px)];
 }
 
-bool VoronoiTracer::blocksAt(int x, int y) const {
-  if (x < west_ || x > east_ || y < south_ || y > north_)
-    return valueAt(x, y) >= settings_.freeThreshold;
-  return blocks_[cellIndex(x, y)] != 0;
-}
-
 void VoronoiTracer::findSites() {
+  // An obstacle cell is a site unless all eight neighbours are obstacles too. Rows of the padded
+  // copy are read directly: the border holds what the map reads just outside the extent.
   sites_.clear();
   const double threshold = settings_.threshold;
+  const std::size_t stride = static_cast<std::size_t>(width_) + 2;
   for (int y = north_; y >= south_; --y) {
-    for (int x = west_; x <= east_; ++x) {
-      if (valueInside(x, y) < threshold) continue;
-      int around = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-          if ((dx != 0 || dy != 0) && paddedValue(x + dx, y + dy) >= threshold) ++around;
-      if (around < 8) sites_.push_back({x, y});
+    const double* row = &padded_[static_cast<std::size_t>(y - south_ + 1) * stride + 1];
+    const double* above = row + stride;
+    const double* below = row - stride;
+    for (int i = 0; i < width_; ++i) {
+      if (row[i] < threshold) continue;
+      const bool enclosed = row[i - 1] >= threshold && row[i + 1] >= threshold &&
+                            above[i - 1] >= threshold && above[i] >= threshold &&
+                            above[i + 1] >= threshold && below[i - 1] >= threshold &&
+                            below[i] >= threshold && below[i + 1] >= threshold;
+      if (!enclosed) sites_.push_back({west_ + i, y});
     }
   }
 }
@@ -686,7 +705,18 @@ void VoronoiTracer::computeDiagonal() {
   const std::int64_t bw = std::int64_t{boundEast_} - boundWest_;
   const std::int64_t bh = std::int64_t{boundNorth_} - boundSouth_;
   diagonal_ = std::sqrt(static_cast<double>(bw * bw + bh * bh));
-  minGap_ = 2.0 * settings_.clearance + std::sqrt(2.0);
+  const double minGap = 2.0 * settings_.clearance + std::sqrt(2.0);
+  // Sites closer than minGap give no edge. Their squared distance is a whole number below 2^53,
+  // and the root of a whole number grows with it, so the test becomes the exact comparison of
+  // the squared distance with the least whole number whose root reaches minGap.
+  if (!(minGap <= 9.0e7)) {
+    minGapSquared_ = INT64_MAX;  // farther than any two cells of an extent that can be copied
+  } else {
+    auto square = static_cast<std::int64_t>(std::ceil(minGap * minGap));
+    while (square > 0 && std::sqrt(static_cast<double>(square - 1)) >= minGap) --square;
+    while (std::sqrt(static_cast<double>(square)) < minGap) ++square;
+    minGapSquared_ = square;
+  }
 }
 
 bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {

@@ -84,7 +84,11 @@ class VoronoiTracer {
   }
   // Any cell: what the map reads there.
   double valueAt(int x, int y) const;
-  bool blocksAt(int x, int y) const;
+  bool blocksAt(int x, int y) const {
+    if (x < west_ || x > east_ || y < south_ || y > north_)
+      return valueAt(x, y) >= settings_.freeThreshold;
+    return blocks_[cellIndex(x, y)] != 0;
+  }
 
   Settings settings_;
   double mapDefault_ = 0.5;
@@ -106,7 +110,8 @@ class VoronoiTracer {
   std::vector<CellFacts> facts_;
   std::vector<Site> sites_;
   double diagonal_ = 0.0;
-  double minGap_ = 0.0;
+  // Pairs of sites whose squared distance is below this give no edge.
+  std::int64_t minGapSquared_ = 0;
   bool cancelled_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <string>
@@ -328,6 +329,22 @@ TEST(VoronoiGraph, MatchesTheOracleOnRandomWindowsOfTheSharedMaps) {
     SCOPED_TRACE(std::string(names[static_cast<std::size_t>(round) % maps.size()]) + " at " +
                  std::to_string(x0) + "," + std::to_string(y0) + " size " + std::to_string(size));
     expectSameAsOracle(cropOf(whole, x0, y0, size, size), clearance, 1 + round % 2);
+  }
+}
+
+// Sites whose distance is just at the least gap (twice the clearance plus the root of two): the
+// clearances make that gap the root of a whole number, give or take the last bit, so pairs of
+// sites at exactly that distance sit on the edge of the test.
+TEST(VoronoiGraph, MatchesTheOracleWhereSitesAreJustAtTheLeastGap) {
+  GridMap whole = blankMap();
+  ASSERT_TRUE(testing::loadSharedMap("movingai/random512-10-0.map", whole));
+  const GridMap map = cropOf(whole, 300, 300, 36, 36);
+  for (const int squared : {13, 16, 18, 20, 25}) {
+    const double exact = (std::sqrt(double(squared)) - std::sqrt(2.0)) / 2.0;
+    for (const double clearance : {std::nextafter(exact, 0.0), exact, std::nextafter(exact, 9.0)}) {
+      SCOPED_TRACE("squared gap " + std::to_string(squared));
+      expectSameAsOracle(map, clearance, 1);
+    }
   }
 }
 
