@@ -58,16 +58,16 @@ bool anyEdgeIn(const FloatGrid& graph, int x0, int x1, int y0, int y1) {
 // Runs the fast calculation and the oracle on one map and expects the same graph file and the
 // same progress lines.
 void expectSameAsOracle(const GridMap& map, double clearance, int threads = 2,
-                        double freeThreshold = -1.0) {
+                        double freeThreshold = -1.0, double scanThreshold = -1.0) {
   LiteralVoronoiGraph oracle;
   std::ostringstream oracleLines;
-  ASSERT_TRUE(oracle.calculate(&map, 0.5, clearance, freeThreshold, -1.0, &oracleLines));
+  ASSERT_TRUE(oracle.calculate(&map, 0.5, clearance, freeThreshold, scanThreshold, &oracleLines));
   VoronoiGraph graph;
   std::ostringstream lines;
   VoronoiRunControl control;
   control.progressLines = &lines;
   control.threads = threads;
-  ASSERT_TRUE(graph.calculate(&map, 0.5, clearance, freeThreshold, -1.0, control));
+  ASSERT_TRUE(graph.calculate(&map, 0.5, clearance, freeThreshold, scanThreshold, control));
   EXPECT_EQ(compactText(graph), compactText(oracle));
   EXPECT_EQ(lines.str(), oracleLines.str());
 }
@@ -346,6 +346,20 @@ TEST(VoronoiGraph, MatchesTheOracleWhereSitesAreJustAtTheLeastGap) {
       expectSameAsOracle(map, clearance, 1);
     }
   }
+}
+
+// Cells between the scan threshold and the threshold stop the nearest-obstacle scan without
+// being obstacles themselves.
+TEST(VoronoiGraph, MatchesTheOracleWithAScanThresholdBelowTheThreshold) {
+  GridMap whole = blankMap();
+  ASSERT_TRUE(testing::loadSharedMap("movingai/random512-10-0.map", whole));
+  GridMap map = cropOf(whole, 100, 120, 40, 40);
+  std::mt19937 random(11);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (map.get(x, y) < 0.3 && random() % 6 == 0) map.set(0.4, x, y);
+  for (const double freeThreshold : {-1.0, 0.35})
+    for (const int threads : {1, 2}) expectSameAsOracle(map, 1.0, threads, freeThreshold, 0.3);
 }
 
 }  // namespace
