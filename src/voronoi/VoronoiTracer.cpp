@@ -23,7 +23,6 @@ namespace vintrel {
 
 namespace {
 
-constexpr std::int32_t kNoObstacle = INT32_MIN;
 constexpr double kEdgeValue = 0.5;
 constexpr double kFreeSlot = 0.5;  // a drawn-segment slot whose x holds this is free
 constexpr int kSlots = 5;
@@ -135,7 +134,7 @@ class VoronoiTracer::Worker {
  public:
   explicit Worker(const VoronoiTracer& tracer)
       : t_(tracer),
-        stamps_(static_cast<std::size_t>(tracer.width_) * tracer.height_, 0),
+        stamps_(tracer.walkCells_.size() + 1, 0),
         candidates_(4 * static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1),
         places_(candidates_.size()) {
     const auto directions = static_cast<std::size_t>((2 * std::int64_t{tracer.width_} + 1) *
@@ -199,14 +198,9 @@ class VoronoiTracer::Worker {
   struct Bisector {
     double x1, y1, x2, y2, angle;
   };
-  // A candidate and its cell's flat index. A walk visits at most one cell per row or column of
-  // the extent and collects at most four candidates there, which bounds the buffer (plus a spare
-  // entry, see addCandidate).
-  struct Candidate {
-    int x;
-    int y;
-    std::uint32_t index;
-  };
+  // Candidates are kept as flat cell indices. A walk visits at most one cell per row or column
+  // of the extent and collects at most four candidates there, which bounds the buffer (plus a
+  // spare entry, see Gatherer::add).
 
   // Where the circumcentre of a candidate c and the two sites lies along their bisector, known
   // well enough to pass over the candidates that cannot move a bound. Exactly, the circle through
@@ -314,10 +308,11 @@ class VoronoiTracer::Worker {
     double surelyNeg = -std::numeric_limits<double>::infinity();
     double surelyPos = std::numeric_limits<double>::infinity();
     for (std::size_t e = 0; e < candidateCount_; ++e) {
-      const Candidate& c = candidates_[e];
+      const std::uint32_t index = candidates_[e];
+      const CellPoint c = t_.points_[index];
       CentrePlace& place = places_[e];
       place.side = s1.numerator(c.x, c.y);
-      place.located = c.index != piIndex && c.index != pjIndex && place.side != 0.0 &&
+      place.located = index != piIndex && index != pjIndex && place.side != 0.0 &&
                       estimate.locate(c.x, c.y, place.side, place.t, place.margin);
       if (!place.located) continue;
       if (place.side < 0.0)
@@ -327,8 +322,8 @@ class VoronoiTracer::Worker {
     }
 
     for (std::size_t e = 0; e < candidateCount_ && valid; ++e) {
-      const Candidate c = candidates_[e];
-      if (c.index == piIndex || c.index == pjIndex) continue;  // the same cell, the same point
+      const std::uint32_t index = candidates_[e];
+      if (index == piIndex || index == pjIndex) continue;  // the same cell, the same point
       ++counted;
       // Whole-number coordinates make the numerator exact: zero exactly when s is.
       const CentrePlace& place = places_[e];
@@ -338,6 +333,7 @@ class VoronoiTracer::Worker {
                                        : place.t - place.margin > surelyPos ||
                                              (havePos && place.t - place.margin > posD)))
         continue;  // its circumcentre would not move the bound
+      const CellPoint c = t_.points_[index];
       bool centred = false;
       PlanePoint v;
       if (side != 0.0) {
@@ -397,7 +393,7 @@ class VoronoiTracer::Worker {
   }
 
   // The bisector of candidate c and the outer site pi as intersectLines takes it.
-  CandidateLine lineFor(const Candidate& c, const Site& pi) {
+  CandidateLine lineFor(const CellPoint& c, const Site& pi) {
     const BisectorShape shape = shapeFor(pi.x - c.x, pi.y - c.y);
     const double cmx = (double(pi.x) + c.x) * 0.5;
     const double cmy = (double(pi.y) + c.y) * 0.5;
@@ -448,42 +444,33 @@ class VoronoiTracer::Worker {
   // What one walk gathers into, held in locals so that the compiler keeps the count and the
   // stamp in registers.
   struct Gatherer {
-    const CellFacts* facts;
+    const WalkCell* cells;
     std::uint32_t* stamps;
-    Candidate* out;
+    std::uint32_t* out;
     std::size_t count;
     std::uint32_t stamp;
     int west, east, south, north;
     std::size_t width;
 
-    // Adds the extent cell (x, y), whose flat index is given, unless this walk has it already.
-    // Written without a branch, whose outcome would be a coin toss: the entry is always stored
-    // and counted only when new (the buffer has a spare entry for the last store).
-    [[gnu::always_inline]] void add(int x, int y, std::size_t index) {
+    // Adds a cell unless this walk has it already (kNoCell never counts: it is stamped before
+    // the walk). Written without a branch, whose outcome would be a coin toss: the entry is
+    // always stored and counted only when new (the buffer has a spare entry for the last store).
+    [[gnu::always_inline]] void add(std::uint32_t index) {
       std::uint32_t& mark = stamps[index];
       const bool fresh = mark != stamp;
       mark = stamp;
-      out[count] = {x, y, static_cast<std::uint32_t>(index)};
+      out[count] = index;
       count += fresh ? 1 : 0;
     }
 
     [[gnu::always_inline]] void visit(int x, int y) {
       if (x < west || x > east || y < south || y > north) return;
-      const std::size_t column = static_cast<std::size_t>(x - west);
-      const std::size_t rowStart = static_cast<std::size_t>(y - south) * width;
-      const CellFacts& cell = facts[rowStart + column];
-      if (cell.obstacle) {
-        add(x, y, rowStart + column);
-        return;
-      }
-      if (cell.west != kNoObstacle)
-        add(cell.west, y, rowStart + static_cast<std::size_t>(cell.west - west));
-      if (cell.east != kNoObstacle)
-        add(cell.east, y, rowStart + static_cast<std::size_t>(cell.east - west));
-      if (cell.south != kNoObstacle)
-        add(x, cell.south, static_cast<std::size_t>(cell.south - south) * width + column);
-      if (cell.north != kNoObstacle)
-        add(x, cell.north, static_cast<std::size_t>(cell.north - south) * width + column);
+      const WalkCell& cell = cells[static_cast<std::size_t>(y - south) * width +
+                                   static_cast<std::size_t>(x - west)];
+      add(cell.gathers[0]);
+      add(cell.gathers[1]);
+      add(cell.gathers[2]);
+      add(cell.gathers[3]);
     }
   };
 
@@ -492,7 +479,8 @@ class VoronoiTracer::Worker {
   // limited to the extent's rows or columns.
   void collectCandidates(const Bisector& b) {
     nextStamp();
-    Gatherer g{t_.facts_.data(), stamps_.data(), candidates_.data(), 0, stamp_,
+    stamps_[t_.noCell_] = stamp_;
+    Gatherer g{t_.walkCells_.data(), stamps_.data(), candidates_.data(), 0, stamp_,
                t_.west_, t_.east_, t_.south_, t_.north_, static_cast<std::size_t>(t_.width_)};
     double x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
     const bool slope = !(y1 == y2 || x1 == x2);
@@ -526,7 +514,7 @@ class VoronoiTracer::Worker {
   const VoronoiTracer& t_;
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
-  std::vector<Candidate> candidates_;
+  std::vector<std::uint32_t> candidates_;
   // Per candidate of the current pair: its signed-distance numerator and, where the bisectors
   // clearly cross, its exact circumcentre's place t and the margin of the calculated one.
   struct CentrePlace {
@@ -659,33 +647,45 @@ void VoronoiTracer::findSites() {
 
 void VoronoiTracer::buildNearestObstacles() {
   const std::size_t cells = static_cast<std::size_t>(width_) * height_;
-  facts_.assign(cells, {kNoObstacle, kNoObstacle, kNoObstacle, kNoObstacle, false});
+  noCell_ = static_cast<std::uint32_t>(cells);
+  walkCells_.assign(cells, {{noCell_, noCell_, noCell_, noCell_}});
+  points_.resize(cells);
   for (int y = south_; y <= north_; ++y)
-    for (int x = west_; x <= east_; ++x)
-      facts_[cellIndex(x, y)].obstacle = valueInside(x, y) >= settings_.threshold;
+    for (int x = west_; x <= east_; ++x) {
+      const std::size_t index = cellIndex(x, y);
+      points_[index] = {x, y};
+      if (valueInside(x, y) >= settings_.threshold)
+        walkCells_[index].gathers[0] = static_cast<std::uint32_t>(index);
+    }
+  // Cells below the scan threshold get the nearest cell at or above it in each direction; the
+  // others keep kNoCell there (obstacles are at or above it too).
   const double scan = settings_.scanThreshold;
   for (int y = south_; y <= north_; ++y) {
-    std::int32_t last = kNoObstacle;
+    std::uint32_t last = noCell_;
     for (int x = west_; x <= east_; ++x) {
-      if (valueInside(x, y) >= scan) last = x;
-      else facts_[cellIndex(x, y)].west = last;
+      const auto index = static_cast<std::uint32_t>(cellIndex(x, y));
+      if (valueInside(x, y) >= scan) last = index;
+      else walkCells_[index].gathers[0] = last;
     }
-    last = kNoObstacle;
+    last = noCell_;
     for (int x = east_; x >= west_; --x) {
-      if (valueInside(x, y) >= scan) last = x;
-      else facts_[cellIndex(x, y)].east = last;
+      const auto index = static_cast<std::uint32_t>(cellIndex(x, y));
+      if (valueInside(x, y) >= scan) last = index;
+      else walkCells_[index].gathers[1] = last;
     }
   }
   for (int x = west_; x <= east_; ++x) {
-    std::int32_t last = kNoObstacle;
+    std::uint32_t last = noCell_;
     for (int y = north_; y >= south_; --y) {
-      if (valueInside(x, y) >= scan) last = y;
-      else facts_[cellIndex(x, y)].north = last;
+      const auto index = static_cast<std::uint32_t>(cellIndex(x, y));
+      if (valueInside(x, y) >= scan) last = index;
+      else walkCells_[index].gathers[3] = last;
     }
-    last = kNoObstacle;
+    last = noCell_;
     for (int y = south_; y <= north_; ++y) {
-      if (valueInside(x, y) >= scan) last = y;
-      else facts_[cellIndex(x, y)].south = last;
+      const auto index = static_cast<std::uint32_t>(cellIndex(x, y));
+      if (valueInside(x, y) >= scan) last = index;
+      else walkCells_[index].gathers[2] = last;
     }
   }
 }

@@ -100,14 +100,20 @@ class VoronoiTracer {
   std::vector<double> padded_;
   // 1 where a cell blocks sight (value >= freeThreshold), over the extent.
   std::vector<std::uint8_t> blocks_;
-  // Per extent cell: whether it is an obstacle to the graph (value >= threshold), and the nearest
-  // obstacle coordinate in each axis direction (kNoObstacle where there is none), side by side so
-  // that the bisector walk reads one cache line per cell.
-  struct CellFacts {
-    std::int32_t west, east, south, north;
-    bool obstacle;
+  // Per extent cell, the cells a bisector walk through it gathers, by flat index: the cell itself
+  // when it is an obstacle to the graph (value >= threshold); else, when it is below the scan
+  // threshold, its nearest cells at or above that threshold to the west, east, south and north,
+  // in that order; noCell_ for none.
+  struct WalkCell {
+    std::uint32_t gathers[4];
   };
-  std::vector<CellFacts> facts_;
+  std::vector<WalkCell> walkCells_;
+  std::uint32_t noCell_ = 0;  // one past the last cell
+  struct CellPoint {
+    int x;
+    int y;
+  };
+  std::vector<CellPoint> points_;  // each extent cell's coordinates, by flat index
   std::vector<Site> sites_;
   double diagonal_ = 0.0;
   // Pairs of sites whose squared distance is below this give no edge.
