@@ -127,26 +127,59 @@ bool clipToExtent(ClipEdge& e, double W, double E, double S, double N) {
 
 }  // namespace
 
-// The per-thread part of the pair loop: its own candidate list, visit stamps and direction keys,
-// so threads share nothing but read-only arrays and the table of bisector turns (turnOfKey),
-// which is safe to fill from any thread.
-class VoronoiTracer::Worker {
+// The table from a direction between two cells of the extent to its turn key (see
+// Worker::directionKey), shared by all threads of one calculation. Keys are stored with a bias,
+// so that zero means not known yet. Entries are read and written atomically: a thread that
+// finds one unknown computes the key and stores it, and two threads doing so at once store the
+// same value.
+class VoronoiTracer::DirectionKeys {
  public:
-  explicit Worker(const VoronoiTracer& tracer)
-      : t_(tracer),
-        stamps_(tracer.walkCells_.size() + 1, 0),
-        candidates_(4 * static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1),
-        places_(candidates_.size()) {
-    const auto directions = static_cast<std::size_t>((2 * std::int64_t{tracer.width_} + 1) *
-                                                     (2 * std::int64_t{tracer.height_} + 1));
-    if (directions <= kMostDirections) {
-      try {
-        keys_.emplace(directions);
-      } catch (const std::bad_alloc&) {
-        // Without the table every direction's key is computed.
-      }
+  static constexpr std::int32_t kBias = 1'000'000;
+
+  DirectionKeys(int width, int height)
+      : width_(width), height_(height), columns_(2 * std::int64_t{width} + 1) {
+    const std::int64_t directions = columns_ * (2 * std::int64_t{height} + 1);
+    if (directions > kMostDirections) return;
+    try {
+      keys_.emplace(static_cast<std::size_t>(directions));
+    } catch (const std::bad_alloc&) {
+      // Without the table every direction's key is computed.
     }
   }
+
+  std::int32_t key(int dx, int dy) {
+    const std::int64_t column = std::int64_t{dx} + width_;
+    const std::int64_t row = std::int64_t{dy} + height_;
+    if (!keys_ || column < 0 || row < 0 || column >= columns_ || row > 2 * std::int64_t{height_})
+      return turnKey(dx, dy);
+    std::atomic_ref<std::int32_t> slot((*keys_)[static_cast<std::size_t>(row * columns_ + column)]);
+    std::int32_t stored = slot.load(std::memory_order_relaxed);
+    if (stored == 0) {
+      stored = turnKey(dx, dy) + kBias;
+      slot.store(stored, std::memory_order_relaxed);
+    }
+    return stored - kBias;
+  }
+
+ private:
+  static constexpr std::int64_t kMostDirections = std::int64_t{1} << 26;
+  int width_;
+  int height_;
+  std::int64_t columns_;
+  std::optional<ZeroedPages<std::int32_t>> keys_;
+};
+
+// The per-thread part of the pair loop: its own candidate list and visit stamps, so threads
+// share nothing but read-only arrays and two tables that are safe to fill from any thread: the
+// direction keys and the bisector turns (turnOfKey).
+class VoronoiTracer::Worker {
+ public:
+  Worker(const VoronoiTracer& tracer, DirectionKeys& keys)
+      : t_(tracer),
+        keys_(keys),
+        stamps_(tracer.walkCells_.size() + 1, 0),
+        candidates_(4 * static_cast<std::size_t>(std::max(tracer.width_, tracer.height_)) + 1),
+        places_(candidates_.size()) {}
 
   // The pairs of site i with every later site. Stops early when either flag is raised.
   SiteResult traceSite(int i, const std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
@@ -167,8 +200,6 @@ class VoronoiTracer::Worker {
   }
 
  private:
-  static constexpr std::int32_t kKeyBias = 1'000'000;
-  static constexpr std::size_t kMostDirections = std::size_t{1} << 26;
   // What a perpendicular bisector of two points takes from their direction alone (the difference
   // second - first): its folded angle and the cosines and sines that turn its two half-lengths,
   // plus the half-length offsets of a circumcentre bisector. The arithmetic below repeats
@@ -405,18 +436,8 @@ class VoronoiTracer::Worker {
   BisectorShape shapeFor(int dx, int dy) { return shapeOfKey(directionKey(dx, dy)); }
 
   // The turn key of a direction between two cells of the extent, remembered per direction:
-  // most directions recur many times in one calculation. Stored with a bias, so that zero means
-  // not known yet. Each worker keeps its own table, so that threads never write the same memory.
-  std::int32_t directionKey(int dx, int dy) {
-    const std::int64_t column = std::int64_t{dx} + t_.width_;
-    const std::int64_t row = std::int64_t{dy} + t_.height_;
-    const std::int64_t columns = 2 * std::int64_t{t_.width_} + 1;
-    if (!keys_ || column < 0 || row < 0 || column >= columns || row > 2 * std::int64_t{t_.height_})
-      return turnKey(dx, dy);
-    std::int32_t& slot = (*keys_)[static_cast<std::size_t>(row * columns + column)];
-    if (slot == 0) slot = turnKey(dx, dy) + kKeyBias;
-    return slot - kKeyBias;
-  }
+  // most directions recur many times in one calculation.
+  std::int32_t directionKey(int dx, int dy) { return keys_.key(dx, dy); }
 
   static BisectorShape shapeOfKey(std::int32_t key) {
     const BisectorTurn turn = turnOfKey(key);
@@ -512,6 +533,7 @@ class VoronoiTracer::Worker {
   }
 
   const VoronoiTracer& t_;
+  DirectionKeys& keys_;
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
   std::vector<std::uint32_t> candidates_;
@@ -524,7 +546,6 @@ class VoronoiTracer::Worker {
     bool located;
   };
   std::vector<CentrePlace> places_;
-  std::optional<ZeroedPages<std::int32_t>> keys_;  // see directionKey
   std::size_t candidateCount_ = 0;
 };
 
@@ -752,7 +773,8 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
 
   std::atomic<bool> stop{false};
   if (threads == 1) {
-    Worker worker(*this);
+    DirectionKeys keys(width_, height_);
+    Worker worker(*this, keys);
     for (int i = 0; i < last; ++i) {
       if (isCancelled()) {
         cancelled_ = true;
@@ -787,8 +809,9 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
   // Every worker's memory is taken here, on the calling thread, whose heap already holds memory
   // of earlier calculations: fresh pages for each helper would cost more than small maps' work.
   std::vector<std::unique_ptr<Worker>> helpers;
-  for (int t = 1; t < threads; ++t) helpers.push_back(std::make_unique<Worker>(*this));
-  Worker own(*this);
+  DirectionKeys keys(width_, height_);
+  for (int t = 1; t < threads; ++t) helpers.push_back(std::make_unique<Worker>(*this, keys));
+  Worker own(*this, keys);
   std::vector<std::thread> pool;
   for (const auto& helper : helpers) {
     pool.emplace_back([&traceNext, worker = helper.get()] {

@@ -59,6 +59,7 @@ class VoronoiTracer {
     std::optional<int> lastCount;
     std::vector<Edge> edges;
   };
+  class DirectionKeys;
   class Worker;
   class Merger;
 
