@@ -667,46 +667,53 @@ void VoronoiTracer::findSites() {
 }
 
 void VoronoiTracer::buildNearestObstacles() {
-  const std::size_t cells = static_cast<std::size_t>(width_) * height_;
-  noCell_ = static_cast<std::uint32_t>(cells);
-  walkCells_.assign(cells, {{noCell_, noCell_, noCell_, noCell_}});
-  points_.resize(cells);
-  for (int y = south_; y <= north_; ++y)
-    for (int x = west_; x <= east_; ++x) {
-      const std::size_t index = cellIndex(x, y);
-      points_[index] = {x, y};
-      if (valueInside(x, y) >= settings_.threshold)
-        walkCells_[index].gathers[0] = static_cast<std::uint32_t>(index);
-    }
   // Cells below the scan threshold get the nearest cell at or above it in each direction; the
-  // others keep kNoCell there (obstacles are at or above it too).
+  // others keep noCell_ there, and obstacles (at or above it too) gather themselves. Every pass
+  // runs along rows: the columns' nearest cells below and above are carried row to row.
+  const std::size_t width = static_cast<std::size_t>(width_);
+  const std::size_t cells = width * static_cast<std::size_t>(height_);
+  noCell_ = static_cast<std::uint32_t>(cells);
+  walkCells_.resize(cells);
+  points_.resize(cells);
+  const double threshold = settings_.threshold;
   const double scan = settings_.scanThreshold;
+  const std::size_t stride = width + 2;
+  const auto rowOf = [&](int y) {
+    return &padded_[static_cast<std::size_t>(y - south_ + 1) * stride + 1];
+  };
+  std::vector<std::uint32_t> nearestInColumn(width, noCell_);
   for (int y = south_; y <= north_; ++y) {
-    std::uint32_t last = noCell_;
-    for (int x = west_; x <= east_; ++x) {
-      const auto index = static_cast<std::uint32_t>(cellIndex(x, y));
-      if (valueInside(x, y) >= scan) last = index;
-      else walkCells_[index].gathers[0] = last;
+    const double* row = rowOf(y);
+    const std::size_t start = static_cast<std::size_t>(y - south_) * width;
+    WalkCell* walk = &walkCells_[start];
+    CellPoint* point = &points_[start];
+    std::uint32_t west = noCell_;
+    for (std::size_t i = 0; i < width; ++i) {
+      const auto index = static_cast<std::uint32_t>(start + i);
+      point[i] = {west_ + static_cast<int>(i), y};
+      if (row[i] >= scan) {
+        walk[i] = {{row[i] >= threshold ? index : noCell_, noCell_, noCell_, noCell_}};
+        west = index;
+        nearestInColumn[i] = index;
+      } else {
+        walk[i].gathers[0] = west;
+        walk[i].gathers[2] = nearestInColumn[i];  // south
+      }
     }
-    last = noCell_;
-    for (int x = east_; x >= west_; --x) {
-      const auto index = static_cast<std::uint32_t>(cellIndex(x, y));
-      if (valueInside(x, y) >= scan) last = index;
-      else walkCells_[index].gathers[1] = last;
+    std::uint32_t east = noCell_;
+    for (std::size_t i = width; i-- > 0;) {
+      if (row[i] >= scan) east = static_cast<std::uint32_t>(start + i);
+      else walk[i].gathers[1] = east;
     }
   }
-  for (int x = west_; x <= east_; ++x) {
-    std::uint32_t last = noCell_;
-    for (int y = north_; y >= south_; --y) {
-      const auto index = static_cast<std::uint32_t>(cellIndex(x, y));
-      if (valueInside(x, y) >= scan) last = index;
-      else walkCells_[index].gathers[3] = last;
-    }
-    last = noCell_;
-    for (int y = south_; y <= north_; ++y) {
-      const auto index = static_cast<std::uint32_t>(cellIndex(x, y));
-      if (valueInside(x, y) >= scan) last = index;
-      else walkCells_[index].gathers[2] = last;
+  std::fill(nearestInColumn.begin(), nearestInColumn.end(), noCell_);
+  for (int y = north_; y >= south_; --y) {
+    const double* row = rowOf(y);
+    const std::size_t start = static_cast<std::size_t>(y - south_) * width;
+    WalkCell* walk = &walkCells_[start];
+    for (std::size_t i = 0; i < width; ++i) {
+      if (row[i] >= scan) nearestInColumn[i] = static_cast<std::uint32_t>(start + i);
+      else walk[i].gathers[3] = nearestInColumn[i];  // north
     }
   }
 }
@@ -788,22 +795,26 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
   }
 
   // The calling thread traces sites too, and between its own sites merges, in site order, every
-  // result that is ready; it sleeps only once no site is left to claim. Helpers wake it only
-  // for the one result it waits for.
+  // result that is ready; it sleeps only once no site is left to claim. A result is handed over
+  // by its ready flag, without a lock. The calling thread announces the result it sleeps for
+  // before it looks at that flag one last time, and a helper looks at the announcement after
+  // raising the flag, so (both in one total order) one of them always sees the other: the
+  // helper then wakes it through the mutex.
   std::vector<SiteResult> results(static_cast<std::size_t>(last));
-  std::vector<char> ready(static_cast<std::size_t>(last), 0);
+  const auto ready = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(last));
   std::mutex mutex;
   std::condition_variable readyChanged;
   std::atomic<int> next{0};
-  int awaited = -1;  // guarded by mutex
+  std::atomic<int> awaited{-1};
   const auto traceNext = [&](Worker& worker) {
     const int i = next++;
     if (i >= last || stop.load()) return false;
-    SiteResult result = worker.traceSite(i, stop, control.cancel);
-    std::lock_guard lock(mutex);
-    results[static_cast<std::size_t>(i)] = std::move(result);
-    ready[static_cast<std::size_t>(i)] = 1;
-    if (i == awaited) readyChanged.notify_one();
+    results[static_cast<std::size_t>(i)] = worker.traceSite(i, stop, control.cancel);
+    ready[static_cast<std::size_t>(i)].store(true);
+    if (awaited.load() == i) {
+      std::lock_guard lock(mutex);
+      readyChanged.notify_one();
+    }
     return true;
   };
   // Every worker's memory is taken here, on the calling thread, whose heap already holds memory
@@ -826,13 +837,8 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
       cancelled_ = true;
       break;
     }
-    for (;;) {
-      SiteResult result;
-      {
-        std::lock_guard lock(mutex);
-        if (merged >= last || !ready[static_cast<std::size_t>(merged)]) break;
-        result = std::move(results[static_cast<std::size_t>(merged)]);
-      }
+    while (merged < last && ready[static_cast<std::size_t>(merged)].load()) {
+      SiteResult result = std::move(results[static_cast<std::size_t>(merged)]);
       finishSite(merged, result);
       ++merged;
       if (control.onProgress) control.onProgress(merged, last);
@@ -843,10 +849,10 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
       continue;
     }
     std::unique_lock lock(mutex);
-    awaited = merged;
-    if (!ready[static_cast<std::size_t>(merged)])
+    awaited.store(merged);
+    if (!ready[static_cast<std::size_t>(merged)].load())
       readyChanged.wait_for(lock, std::chrono::milliseconds(50));
-    awaited = -1;
+    awaited.store(-1);
   }
   stop = true;
   for (std::thread& thread : pool) thread.join();
