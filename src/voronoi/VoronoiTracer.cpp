@@ -189,12 +189,24 @@ class VoronoiTracer::Worker {
       result.skipped = true;
       return result;
     }
-    const int last = static_cast<int>(t_.sites_.size()) - 1;
-    for (int j = i + 1; j <= last; ++j) {
-      if (stop.load(std::memory_order_relaxed)) break;
-      if (cancel && cancel->load(std::memory_order_relaxed)) break;
-      const Site& pj = t_.sites_[j];
-      if (pairPasses(pi, pj)) tracePair(pi, pj, result);
+    // The later sites go in batches through the two cheap tests, written without branches
+    // (their outcomes are coin tosses); the pairs left take the sight test and are traced in
+    // order.
+    const int end = static_cast<int>(t_.sites_.size());
+    std::array<int, kBatch> passing;
+    for (int from = i + 1; from < end; from += kBatch) {
+      const int to = std::min(end, from + kBatch);
+      int count = 0;
+      for (int j = from; j < to; ++j) {
+        passing[static_cast<std::size_t>(count)] = j;
+        count += failsCheapTests(pi, t_.sites_[j]) ? 0 : 1;
+      }
+      for (int k = 0; k < count; ++k) {
+        if (stop.load(std::memory_order_relaxed)) return result;
+        if (cancel && cancel->load(std::memory_order_relaxed)) return result;
+        const Site& pj = t_.sites_[passing[static_cast<std::size_t>(k)]];
+        if (lineOfSight(pi.x, pi.y, pj.x, pj.y)) tracePair(pi, pj, result);
+      }
     }
     return result;
   }
@@ -281,19 +293,23 @@ class VoronoiTracer::Worker {
             shape.angle};
   }
 
-  // The four tests, cheapest first; all are pure, so their order does not change which pairs pass.
-  bool pairPasses(const Site& pi, const Site& pj) const {
+  static constexpr int kBatch = 256;
+
+  // A pair of sites gives no edge when they are the same cell, closer than the least gap, have
+  // their midpoint in a cell that blocks sight, or do not see each other. This is the cheap
+  // part, true when any of the first three holds, computed without a branch. All four tests are
+  // pure, so their order does not change which pairs pass.
+  [[gnu::always_inline]] bool failsCheapTests(const Site& pi, const Site& pj) const {
     // Site coordinates lie in the extent, so the squared distance is an exact integer; the same
     // pair at the same place also falls short of the gap, which is always positive.
     const std::int64_t dx = std::int64_t{pj.x} - pi.x;
     const std::int64_t dy = std::int64_t{pj.y} - pi.y;
-    if (dx * dx + dy * dy < t_.minGapSquared_) return false;
+    const bool near = dx * dx + dy * dy < t_.minGapSquared_;
     // The midpoint's cell: the halved sum truncated, which integer division does exactly. Both
     // sites lie in the extent, and so does that cell.
     const auto mx = static_cast<int>((std::int64_t{pj.x} + pi.x) / 2);
     const auto my = static_cast<int>((std::int64_t{pj.y} + pi.y) / 2);
-    if (t_.blocks_[t_.cellIndex(mx, my)] != 0) return false;
-    return lineOfSight(pi.x, pi.y, pj.x, pj.y);
+    return near | (t_.blocks_[t_.cellIndex(mx, my)] != 0);
   }
 
   bool lineOfSight(int x1, int y1, int x2, int y2) const {
