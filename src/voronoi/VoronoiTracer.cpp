@@ -810,24 +810,30 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
     return !(cancelled_ = isCancelled());
   }
 
-  // The calling thread traces sites too, and between its own sites merges, in site order, every
-  // result that is ready; it sleeps only once no site is left to claim. A result is handed over
-  // by its ready flag, without a lock. The calling thread announces the result it sleeps for
-  // before it looks at that flag one last time, and a helper looks at the announcement after
-  // raising the flag, so (both in one total order) one of them always sees the other: the
-  // helper then wakes it through the mutex.
+  // Sites are claimed in runs of consecutive sites, so that threads touch shared counters and
+  // flags once per run rather than once per site; runs stay many per thread, so that the work
+  // still spreads evenly. The calling thread traces runs too, and between its own runs merges,
+  // in site order, every run that is ready; it sleeps only once no run is left to claim. A run
+  // is handed over by its ready flag, without a lock. The calling thread announces the run it
+  // sleeps for before it looks at that flag one last time, and a helper looks at the
+  // announcement after raising the flag, so (both in one total order) one of them always sees
+  // the other: the helper then wakes it through the mutex.
+  const int runLength = std::clamp(last / (threads * kRunsPerThread), 1, kLongestRun);
+  const int runs = (last + runLength - 1) / runLength;
   std::vector<SiteResult> results(static_cast<std::size_t>(last));
-  const auto ready = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(last));
+  const auto ready = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(runs));
   std::mutex mutex;
   std::condition_variable readyChanged;
   std::atomic<int> next{0};
   std::atomic<int> awaited{-1};
   const auto traceNext = [&](Worker& worker) {
-    const int i = next++;
-    if (i >= last || stop.load()) return false;
-    results[static_cast<std::size_t>(i)] = worker.traceSite(i, stop, control.cancel);
-    ready[static_cast<std::size_t>(i)].store(true);
-    if (awaited.load() == i) {
+    const int run = next++;
+    if (run >= runs || stop.load()) return false;
+    const int end = std::min(last, (run + 1) * runLength);
+    for (int i = run * runLength; i < end; ++i)
+      results[static_cast<std::size_t>(i)] = worker.traceSite(i, stop, control.cancel);
+    ready[static_cast<std::size_t>(run)].store(true);
+    if (awaited.load() == run) {
       std::lock_guard lock(mutex);
       readyChanged.notify_one();
     }
@@ -847,26 +853,29 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
     });
   }
   bool claiming = true;
-  int merged = 0;
-  while (merged < last) {
+  int mergedRuns = 0;
+  while (mergedRuns < runs) {
     if (isCancelled()) {
       cancelled_ = true;
       break;
     }
-    while (merged < last && ready[static_cast<std::size_t>(merged)].load()) {
-      SiteResult result = std::move(results[static_cast<std::size_t>(merged)]);
-      finishSite(merged, result);
-      ++merged;
-      if (control.onProgress) control.onProgress(merged, last);
+    while (mergedRuns < runs && ready[static_cast<std::size_t>(mergedRuns)].load()) {
+      const int end = std::min(last, (mergedRuns + 1) * runLength);
+      for (int i = mergedRuns * runLength; i < end; ++i) {
+        SiteResult result = std::move(results[static_cast<std::size_t>(i)]);
+        finishSite(i, result);
+        if (control.onProgress) control.onProgress(i + 1, last);
+      }
+      ++mergedRuns;
     }
-    if (merged >= last) break;
+    if (mergedRuns >= runs) break;
     if (claiming) {
       claiming = traceNext(own);
       continue;
     }
     std::unique_lock lock(mutex);
-    awaited.store(merged);
-    if (!ready[static_cast<std::size_t>(merged)].load())
+    awaited.store(mergedRuns);
+    if (!ready[static_cast<std::size_t>(mergedRuns)].load())
       readyChanged.wait_for(lock, std::chrono::milliseconds(50));
     awaited.store(-1);
   }

@@ -71,6 +71,9 @@ class VoronoiTracer {
   std::int64_t pairsToTrace() const;
   // Below this many pairs an automatic thread count is one: starting threads would cost more.
   static constexpr std::int64_t kFewestPairsForThreads = 20'000;
+  // Threads claim sites in runs of at most kLongestRun, and at least kRunsPerThread runs each.
+  static constexpr int kLongestRun = 16;
+  static constexpr int kRunsPerThread = 64;
 
   // Index of an extent cell in the flat arrays.
   std::size_t cellIndex(int x, int y) const {
