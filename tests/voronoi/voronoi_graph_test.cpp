@@ -208,17 +208,36 @@ TEST(VoronoiGraph, ProgressLinesCountOuterSitesAndSkipThresholdSites) {
   expectSameAsOracle(map, 1.0);
 }
 
+// The room has few sites, so each thread claims one site at a time; the Willow window has a
+// thousand, which threads claim in runs of several.
 TEST(VoronoiGraph, ThreadCountNeverChangesTheGraph) {
-  const GridMap map = roomWithPillar();
-  std::string first;
-  for (const int threads : {1, 2, 3, 5}) {
-    VoronoiGraph graph;
-    VoronoiRunControl control;
-    control.threads = threads;
-    ASSERT_TRUE(graph.calculate(&map, 0.5, 1.0, -1.0, -1.0, control));
-    const std::string text = compactText(graph);
-    if (first.empty()) first = text;
-    EXPECT_EQ(text, first) << threads << " threads";
+  GridMap willow = blankMap();
+  ASSERT_TRUE(testing::loadSharedMap("ros/willow-2010-02-18-0.10.yaml", willow));
+  const GridMap maps[] = {roomWithPillar(), cropOf(willow, willow.extent(DIR_WEST) + 372,
+                                                   willow.extent(DIR_SOUTH) + 180, 96, 96)};
+  for (const GridMap& map : maps) {
+    std::string first, firstLines;
+    for (const int threads : {1, 2, 3, 5}) {
+      VoronoiGraph graph;
+      std::ostringstream lines;
+      VoronoiRunControl control;
+      control.threads = threads;
+      control.progressLines = &lines;
+      int lastDone = 0;
+      control.onProgress = [&](int done, int) {
+        EXPECT_TRUE(done == lastDone || done == lastDone + 1) << done << " after " << lastDone;
+        lastDone = done;
+      };
+      ASSERT_TRUE(graph.calculate(&map, 0.5, 1.0, -1.0, -1.0, control));
+      const std::string text = compactText(graph);
+      if (first.empty()) {
+        first = text;
+        firstLines = lines.str();
+      }
+      EXPECT_EQ(text, first) << threads << " threads";
+      EXPECT_EQ(lines.str(), firstLines) << threads << " threads";
+    }
+    EXPECT_NE(first.find("0.5"), std::string::npos) << "a graph without edges proves nothing";
   }
 }
 
