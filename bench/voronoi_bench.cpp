@@ -2,8 +2,15 @@
 // on the same crops in the same run; then the fast one on a 200 x 200 crop and the whole Willow map.
 // Each measures calculate on a graph made once, as the window recalculates the graph it holds:
 // making a graph (nine tiles of the default) is not part of the calculation.
+//
+// Shared machines change speed from one second to the next, so the two ratios are also measured
+// directly: BM_OneCoreGain alternates the plain and the fast calculation and BM_TwoCoreGain
+// alternates one and two threads, calculation by calculation, and each reports the ratio of the
+// summed times as its "gain" counter.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,6 +120,57 @@ void BM_FastWillow(benchmark::State& state) {
   }
 }
 
+double secondsOf(const std::function<void()>& calculation) {
+  const auto start = std::chrono::steady_clock::now();
+  calculation();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One plain calculation, then as many fast ones as take about as long, per iteration.
+void BM_OneCoreGain(benchmark::State& state) {
+  const GridMap& map = cropMap(static_cast<int>(state.range(0)));
+  state.SetLabel(kCrops[state.range(0)].name);
+  LiteralVoronoiGraph plain;
+  VoronoiGraph fast;
+  VoronoiRunControl control;
+  control.threads = 1;
+  fast.calculate(&map, 0.5, kClearance, -1.0, -1.0, control);
+  double plainSeconds = 0.0, fastSeconds = 0.0;
+  std::int64_t plainRuns = 0, fastRuns = 0;
+  for (auto _ : state) {
+    plainSeconds += secondsOf([&] { plain.calculate(&map, 0.5, kClearance, -1.0, -1.0); });
+    ++plainRuns;
+    for (int k = 0; k < 10; ++k) {
+      fastSeconds += secondsOf([&] { fast.calculate(&map, 0.5, kClearance, -1.0, -1.0, control); });
+      ++fastRuns;
+    }
+  }
+  state.counters["gain"] = (plainSeconds / plainRuns) / (fastSeconds / fastRuns);
+}
+
+// One calculation on one thread, then one on two, per iteration.
+void BM_TwoCoreGain(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const GridMap& whole = sharedMap(kWillow);
+  std::unique_ptr<GridMap> cropped;
+  if (size > 0) cropped = crop(whole, 183, 204, size);
+  const GridMap* map = size > 0 ? cropped.get() : &whole;
+  if (size < 0) map = &cropMap(-size - 1);
+  state.SetLabel(size > 0 ? "willow" + std::to_string(size)
+                          : size == 0 ? "willow whole" : kCrops[-size - 1].name);
+  VoronoiGraph graph;
+  VoronoiRunControl one, two;
+  one.threads = 1;
+  two.threads = 2;
+  graph.calculate(map, 0.5, kClearance, -1.0, -1.0, two);
+  double oneSeconds = 0.0, twoSeconds = 0.0;
+  for (auto _ : state) {
+    oneSeconds += secondsOf([&] { graph.calculate(map, 0.5, kClearance, -1.0, -1.0, one); });
+    twoSeconds += secondsOf([&] { graph.calculate(map, 0.5, kClearance, -1.0, -1.0, two); });
+  }
+  state.counters["gain"] = oneSeconds / twoSeconds;
+}
+
 BENCHMARK(BM_Literal)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Fast)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 2}})
@@ -125,6 +183,13 @@ BENCHMARK(BM_FastWillow)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1);
+
+BENCHMARK(BM_OneCoreGain)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The four crops (as -1 .. -4), the 200 x 200 crop and the whole map.
+BENCHMARK(BM_TwoCoreGain)
+    ->Arg(-1)->Arg(-2)->Arg(-3)->Arg(-4)->Arg(200)->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 }  // namespace vintrel
