@@ -195,6 +195,9 @@ class VoronoiTracer::Worker {
     const int end = static_cast<int>(t_.sites_.size());
     std::array<int, kBatch> passing;
     for (int from = i + 1; from < end; from += kBatch) {
+      // The flags are polled once a batch: another thread may write next to them.
+      if (stop.load(std::memory_order_relaxed)) return result;
+      if (cancel && cancel->load(std::memory_order_relaxed)) return result;
       const int to = std::min(end, from + kBatch);
       int count = 0;
       for (int j = from; j < to; ++j) {
@@ -202,8 +205,6 @@ class VoronoiTracer::Worker {
         count += failsCheapTests(pi, t_.sites_[j]) ? 0 : 1;
       }
       for (int k = 0; k < count; ++k) {
-        if (stop.load(std::memory_order_relaxed)) return result;
-        if (cancel && cancel->load(std::memory_order_relaxed)) return result;
         const Site& pj = t_.sites_[passing[static_cast<std::size_t>(k)]];
         if (lineOfSight(pi.x, pi.y, pj.x, pj.y)) tracePair(pi, pj, result);
       }
