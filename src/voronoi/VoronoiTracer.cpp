@@ -17,6 +17,7 @@
 
 #include "voronoi/BisectorTurns.h"
 #include "voronoi/Geometry.h"
+#include "voronoi/HelperPool.h"
 #include "voronoi/LineSegment.h"
 
 namespace vintrel {
@@ -846,12 +847,31 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
   DirectionKeys keys(width_, height_);
   for (int t = 1; t < threads; ++t) helpers.push_back(std::make_unique<Worker>(*this, keys));
   Worker own(*this, keys);
-  std::vector<std::thread> pool;
-  for (const auto& helper : helpers) {
-    pool.emplace_back([&traceNext, worker = helper.get()] {
-      while (traceNext(*worker)) {
-      }
-    });
+  // The helpers come from the process's pool; should another calculation hold it, they are
+  // started here. However this function ends, they are stopped and waited for.
+  const auto help = [&traceNext, &helpers](int k) {
+    Worker& worker = *helpers[static_cast<std::size_t>(k)];
+    while (traceNext(worker)) {
+    }
+  };
+  struct Crew {
+    std::atomic<bool>& stop;
+    HelperPool* pool = nullptr;
+    std::vector<std::thread> threads;
+    void finish() {
+      stop = true;
+      if (pool) pool->finish();
+      pool = nullptr;
+      for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
+    }
+    ~Crew() { finish(); }
+  } crew{stop, nullptr, {}};
+  const int helperCount = static_cast<int>(helpers.size());
+  if (HelperPool::shared().start(helperCount, help)) {
+    crew.pool = &HelperPool::shared();
+  } else {
+    for (int k = 0; k < helperCount; ++k) crew.threads.emplace_back(help, k);
   }
   bool claiming = true;
   int mergedRuns = 0;
@@ -880,8 +900,7 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
       readyChanged.wait_for(lock, std::chrono::milliseconds(50));
     awaited.store(-1);
   }
-  stop = true;
-  for (std::thread& thread : pool) thread.join();
+  crew.finish();
   if (!cancelled_ && isCancelled()) cancelled_ = true;
   return !cancelled_;
 }
