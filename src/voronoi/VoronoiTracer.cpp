@@ -491,7 +491,7 @@ class VoronoiTracer::Worker {
     int west, east, south, north;
     std::size_t width;
 
-    // Adds a cell unless this walk has it already (kNoCell never counts: it is stamped before
+    // Adds a cell unless this walk has it already (noCell_ never counts: it is stamped before
     // the walk). Written without a branch, whose outcome would be a coin toss: the entry is
     // always stored and counted only when new (the buffer has a spare entry for the last store).
     [[gnu::always_inline]] void add(std::uint32_t index) {
