@@ -13,7 +13,7 @@
 
 #include "app/AppState.h"
 #include "app/Canvas.h"
-#include "display/MapMode.h"
+#include "app/modes/MapMode.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
 #include "interop/RosMap.h"

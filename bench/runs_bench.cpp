@@ -19,7 +19,7 @@
 #include "grid/Grid3D.h"
 #include "runs/RobotRun.h"
 #include "runs/RunFile.h"
-#include "runs/RunMode.h"
+#include "app/modes/RunMode.h"
 
 namespace vintrel {
 namespace {

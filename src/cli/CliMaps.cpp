@@ -1,7 +1,7 @@
 #include "cli/CliMaps.h"
 
 #include "cli/CliRegistry.h"
-#include "grid/MapFiles.h"
+#include "interop/MapFileFormats.h"
 
 namespace vintrel::cli {
 
@@ -26,7 +26,7 @@ bool loadSecondMap(const std::string& path, GridMap& map) {
 
 bool saveOutputMap(const std::string& path, const GridMap& map) {
   std::string error;
-  if (!saveMapFile(path, map, error)) {
+  if (!saveMapFile(path, map, RosWriteMode::Trinary, error)) {
     reportError(error);
     return false;
   }

@@ -4,7 +4,7 @@
 
 #include "cli/CliMaps.h"
 #include "cli/CliRegistry.h"
-#include "grid/MapFiles.h"
+#include "interop/MapFileFormats.h"
 #include "interop/MovingAi.h"
 #include "interop/RosMap.h"
 #include "interop/SavedExtent.h"
@@ -18,11 +18,6 @@ struct ConvertArgs {
   std::string from;
   std::string mode = "trinary";
 };
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 bool readInput(const ConvertArgs& args, GridMap& map) {
   if (args.from == "movingai") {
@@ -38,16 +33,16 @@ bool readInput(const ConvertArgs& args, GridMap& map) {
 
 // Outputs that show every cell of the extent: pictures and ROS maps.
 bool isPictureOrRosOutput(const std::string& path) {
-  return endsWith(path, ".yaml") || endsWith(path, ".png");
+  return path.ends_with(".yaml") || path.ends_with(".png");
 }
 
 // Checks the names before anything is read, so that a mistake costs no work; exit status 2.
 bool checkNames(const ConvertArgs& args) {
-  if (endsWith(args.out, ".pgm")) {
+  if (args.out.ends_with(".pgm")) {
     reportError("name the .yaml of a ROS map to write; its .pgm is written beside it");
     return false;
   }
-  if (args.mode == "scale" && !endsWith(args.out, ".yaml")) {
+  if (args.mode == "scale" && !args.out.ends_with(".yaml")) {
     reportError("--mode applies to a ROS map output (.yaml) only");
     return false;
   }
@@ -57,7 +52,7 @@ bool checkNames(const ConvertArgs& args) {
 bool writeOutput(const ConvertArgs& args, const GridMap& map) {
   if (args.mode != "scale") return saveOutputMap(args.out, map);  // chosen by the name
   std::string error;
-  if (!writeRosMap(args.out, map, RosWriteMode::Scale, error)) {
+  if (!saveMapFile(args.out, map, RosWriteMode::Scale, error)) {
     reportError(error);
     return false;
   }

@@ -23,11 +23,6 @@ namespace {
 // The keep-off dialog's range.
 constexpr int kLongestKeepOffMm = 1000;
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Reads the groups of a path or goal file; reports an unreadable file itself.
 bool readGroupFile(const std::string& path, std::vector<Segment>& groups) {
   std::ifstream in(path, std::ios::binary);
@@ -49,7 +44,7 @@ int plan(const PlanArgs& args) {
     reportError("The keep-off distance must lie between 0 and 1000 mm");
     return kExitBadInput;
   }
-  if (!endsWith(args.goals, ".gol")) {
+  if (!args.goals.ends_with(".gol")) {
     reportError("File must have extension .gol");
     return kExitBadInput;
   }

@@ -47,11 +47,6 @@ struct RenderArgs {
   std::vector<std::string> runs;
 };
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // "WxH" with both sides from 1 to kLargestSide.
 bool parseSize(const std::string& text, int& width, int& height) {
   const size_t cross = text.find('x');
@@ -184,7 +179,7 @@ int render(const RenderArgs& args) {
                 " pixels in all");
     return kExitBadInput;
   }
-  if (!endsWith(args.out, ".png")) {
+  if (!args.out.ends_with(".png")) {
     reportError("the picture is written as PNG: name it with .png");
     return kExitBadInput;
   }

@@ -6,17 +6,10 @@
 
 #include "grid/AtomicFile.h"
 #include "grid/NumberText.h"
-#include "interop/MapImage.h"
-#include "interop/RosMap.h"
 
 namespace vintrel {
 
 namespace {
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // A coordinate read from a file becomes a cell index only when its truncation fits an int.
 bool toCellIndex(double value, int& index) {
@@ -71,54 +64,6 @@ void writePointList(const GridMap& map, std::ostream& out) {
     }
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-bool isCompactMapName(const std::string& path) { return endsWith(path, ".map"); }
-
-bool loadMapFile(const std::string& path, GridMap& map, std::string& error) {
-  std::string warning;
-  return loadMapFile(path, map, error, warning);
-}
-
-bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
-                 std::string& warning) {
-  warning.clear();
-  if (endsWith(path, ".yaml") || endsWith(path, ".pgm") || endsWith(path, ".png"))
-    return readRosMap(path, map, error, warning);
-  if (isCompactMapName(path)) {
-    if (!map.loadCompact(path)) {
-      error = "cannot read the map file " + path;
-      return false;
-    }
-    return true;
-  }
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  if (!readPointList(map, in)) {
-    error = "no map points in " + path;
-    return false;
-  }
-  return true;
-}
-
-bool saveMapFile(const std::string& path, const GridMap& map, std::string& error) {
-  if (endsWith(path, ".yaml")) return writeRosMap(path, map, RosWriteMode::Trinary, error);
-  if (endsWith(path, ".png")) return writeMapImage(path, map, error);
-  if (endsWith(path, ".pgm")) {
-    error = "name the .yaml of a ROS map to write; its .pgm is written beside it";
-    return false;
-  }
-  const bool ok = isCompactMapName(path)
-                      ? map.saveCompact(path)
-                      : writeFileAtomically(path, [&](std::ostream& out) {
-                          writePointList(map, out);
-                          return static_cast<bool>(out);
-                        });
-  if (!ok) error = "cannot write " + path;
-  return ok;
 }
 
 }  // namespace vintrel

@@ -17,17 +17,4 @@ bool readPointList(GridMap& map, std::istream& in);
 // Writes every cell of the map's extent as "X Y VALUE", x outer from west, y inner from north.
 void writePointList(const GridMap& map, std::ostream& out);
 
-// True when the name ends in ".map" exactly (case matters): the compact format.
-bool isCompactMapName(const std::string& path);
-
-// Reads a map file the way Load Map does, chosen by the name: ".map" compact, ".yaml", ".pgm" and
-// ".png" ROS map_server maps, anything else a point list. On failure error holds one line.
-// warning receives a notice that does not stop the load (for example a cell size other than 0.1 m).
-bool loadMapFile(const std::string& path, GridMap& map, std::string& error);
-bool loadMapFile(const std::string& path, GridMap& map, std::string& error, std::string& warning);
-
-// Saves a map by its name: ".map" compact, ".yaml" a ROS map (trinary, its .pgm beside it),
-// ".png" a picture, anything else a point list (atomically). A bare ".pgm" is refused.
-bool saveMapFile(const std::string& path, const GridMap& map, std::string& error);
-
 }  // namespace vintrel

@@ -9,6 +9,7 @@
 #include "app/HeadlessPlatform.h"
 #include "app/MouseEvent.h"
 #include "app/WindowHandler.h"
+#include "support/TempDir.h"
 
 namespace vintrel {
 namespace {
@@ -92,8 +93,8 @@ TEST_F(HeadlessPlatformTest, OutsidePaintIsUnclippedAndFresh) {
 }
 
 TEST_F(HeadlessPlatformTest, FileDialogsTakeScriptedNames) {
-  const auto folder = std::filesystem::temp_directory_path() / "vintrel_headless_files";
-  std::filesystem::create_directories(folder);
+  const testing::TempDir dir;
+  const std::filesystem::path folder = dir.file("");
   const std::string existing = (folder / "there.map").string();
   std::ofstream(existing) << "x";
   FileDialogOptions open{{{"Map Files", "*.map"}}, 1, "", true, false, false};
@@ -119,7 +120,6 @@ TEST_F(HeadlessPlatformTest, FileDialogsTakeScriptedNames) {
   ASSERT_EQ(platform.fileDialogs().size(), 5u);
   EXPECT_EQ(platform.fileDialogs()[2].shownName, existing);  // opened with the last name
   EXPECT_TRUE(platform.fileDialogs()[2].dialogOptions.askBeforeOverwrite);
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(HeadlessPlatformTest, MessageBoxesAnswerYesOnlyWhenScripted) {

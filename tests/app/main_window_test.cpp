@@ -4,7 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
+#include "support/TempDir.h"
 #include "app/MouseEvent.h"
 #include "app/Panels.h"
 #include "grid/GridMap.h"
@@ -13,22 +14,6 @@ namespace vintrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder of its own for each test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / (std::string("vintrel_app_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 // A compact map with a few cells written, saved under the name given.
 std::string writeSmallMap(const std::string& path) {
@@ -90,7 +75,7 @@ TEST_F(MainWindowTest, InitialStateValues) {
 }
 
 TEST_F(MainWindowTest, StartUpLoadWithAndWithoutQuotes) {
-  TempFolder folder;
+  testing::TempDir folder;
   const std::string path = writeSmallMap(folder.file("start.map"));
   for (const std::string& commandLine : {path, "\"" + path + "\""}) {
     HeadlessPlatform screen;
@@ -110,14 +95,14 @@ TEST_F(MainWindowTest, StartUpLoadWithAndWithoutQuotes) {
 }
 
 TEST_F(MainWindowTest, StartUpLoadReadsAnyExtensionAsCompact) {
-  TempFolder folder;
+  testing::TempDir folder;
   const std::string path = writeSmallMap(folder.file("start.txt"));
   open(path);
   EXPECT_TRUE(state.mapLoaded);
 }
 
 TEST_F(MainWindowTest, StartUpLoadOfAMissingFile) {
-  TempFolder folder;
+  testing::TempDir folder;
   const std::string path = folder.file("missing.map");
   open(path);
   EXPECT_FALSE(state.mapLoaded);
@@ -304,7 +289,7 @@ TEST_F(MainWindowTest, PaintErasesTheInvalidatedRegionOnly) {
 }
 
 TEST_F(MainWindowTest, DestructionWhileNothingRuns) {
-  TempFolder folder;
+  testing::TempDir folder;
   open(writeSmallMap(folder.file("m.map")));
   platform.command(50);  // makes the goal planner
   ASSERT_TRUE(state.goalPlanner);
@@ -322,7 +307,7 @@ TEST_F(MainWindowTest, DestructionWhileNothingRuns) {
 
 // A dropped map file is loaded as Load Map loads it, with the same question about changes.
 TEST_F(MainWindowTest, DroppedMapFileIsLoaded) {
-  TempFolder folder;
+  testing::TempDir folder;
   const std::string path = writeSmallMap(folder.file("dropped.map"));
   open();
   platform.dropFile(path);
@@ -335,7 +320,7 @@ TEST_F(MainWindowTest, DroppedMapFileIsLoaded) {
 }
 
 TEST_F(MainWindowTest, DroppedFileAsksBeforeDiscardingChanges) {
-  TempFolder folder;
+  testing::TempDir folder;
   const std::string first = writeSmallMap(folder.file("first.map"));
   GridMap other(100, 1, 0.5);
   other.set(1.0, 50, 50);
@@ -355,7 +340,7 @@ TEST_F(MainWindowTest, DroppedFileAsksBeforeDiscardingChanges) {
 }
 
 TEST_F(MainWindowTest, DropIsRefusedWhileAnAnimationRuns) {
-  TempFolder folder;
+  testing::TempDir folder;
   const std::string path = writeSmallMap(folder.file("dropped.map"));
   open();
   state.runAnimating = true;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "app/Panels.h"
 #include "planning/GoalPlanner.h"
 

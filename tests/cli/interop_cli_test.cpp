@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "grid/GridMap.h"
-#include "grid/MapFiles.h"
+#include "interop/MapFileFormats.h"
 #include "interop/ImageFiles.h"
 #include "interop/MapImage.h"
+#include "support/RealMaps.h"
 #include "support/RunCli.h"
 #include "support/TempDir.h"
 
@@ -21,11 +22,7 @@ using testing::runCli;
 using testing::TempDir;
 
 std::string willowFile(const std::string& extension) {
-  const std::filesystem::path path =
-      std::filesystem::path(VINTREL_DATA_DIR) / ("ros/willow-2010-02-18-0.10" + extension);
-  if (!std::filesystem::exists(path))
-    ADD_FAILURE() << "the real test map " << path << " is missing (VINTREL_DATA_DIR)";
-  return path.string();
+  return testing::realMapPath("ros/willow-2010-02-18-0.10" + extension);
 }
 
 // The pixels after the header of a binary 8-bit PGM whose size is known.

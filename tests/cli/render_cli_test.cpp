@@ -8,8 +8,9 @@
 #include "app/HeadlessPlatform.h"
 #include "app/MainWindow.h"
 #include "grid/GridMap.h"
-#include "grid/MapFiles.h"
+#include "interop/MapFileFormats.h"
 #include "interop/ImageFiles.h"
+#include "support/RealMaps.h"
 #include "support/RunCli.h"
 #include "support/TempDir.h"
 
@@ -55,9 +56,8 @@ TEST(RenderCli, PaintsTheMapFittedToTheGivenSize) {
 }
 
 TEST(RenderCli, DefaultSizeIsTheMapAreaOfANewWindowAndMatchesItsPaint) {
-  const std::string willow = std::string(VINTREL_DATA_DIR) + "/ros/willow-2010-02-18-0.10.yaml";
-  ASSERT_TRUE(std::filesystem::exists(willow))
-      << "the shared test maps are missing: " << willow << " (VINTREL_DATA_DIR)";
+  const std::string willow = testing::realMapPath("ros/willow-2010-02-18-0.10.yaml");
+  ASSERT_TRUE(std::filesystem::exists(willow));
   TempDir dir;
   const CliResult r = runCli({"render", willow, dir.file("willow.png")});
   ASSERT_EQ(r.status, 0) << r.err;

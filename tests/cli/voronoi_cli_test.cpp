@@ -6,7 +6,7 @@
 #include <string>
 
 #include "grid/GridMap.h"
-#include "grid/MapFiles.h"
+#include "interop/MapFileFormats.h"
 #include "support/RunCli.h"
 #include "support/TempDir.h"
 #include "voronoi/VoronoiGraph.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grid/GridMap.h"
+#include "support/RealMaps.h"
 #include "support/TempDir.h"
 
 namespace vintrel::testing {
@@ -72,14 +73,6 @@ inline PgmPixels parsePgm(const std::string& bytes) {
   pgm.levels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                     bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
   return pgm;
-}
-
-// The folder of the shared real maps; the test fails (never passes silently) when it is missing.
-inline std::string dataFile(const std::string& relative) {
-  const std::filesystem::path path = std::filesystem::path(VINTREL_DATA_DIR) / relative;
-  if (!std::filesystem::exists(path))
-    ADD_FAILURE() << "the real test map " << path << " is missing (VINTREL_DATA_DIR)";
-  return path.string();
 }
 
 // A map holding one written cell, to see that a refused file leaves a map untouched.

@@ -136,7 +136,7 @@ TEST(MovingAi, GridAboveTheCellBudgetIsRefused) {
 class RealGridTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealGridTest, EveryCellMatchesItsCharacter) {
-  const std::string path = testing::dataFile(std::string("movingai/") + GetParam());
+  const std::string path = testing::realMapPath(std::string("movingai/") + GetParam());
   std::ifstream in(path);
   ASSERT_TRUE(in) << path;
   std::string line;

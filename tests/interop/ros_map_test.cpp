@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "InteropFixtures.h"
-#include "grid/MapFiles.h"
+#include "interop/MapFileFormats.h"
 #include "interop/ImageFiles.h"
 #include "interop/RosMap.h"
 
@@ -263,14 +263,14 @@ TEST(RosMapWrite, SaveMapFileWritesRosMapsAndPicturesByTheirExtension) {
   map.set(1.0, 0, 0);
   map.set(0.0, 1, 0);
   std::string error;
-  ASSERT_TRUE(saveMapFile(folder.file("saved.yaml"), map, error)) << error;
+  ASSERT_TRUE(saveMapFile(folder.file("saved.yaml"), map, RosWriteMode::Trinary, error)) << error;
   EXPECT_EQ(testing::readBytes(folder.file("saved.pgm")), testing::pgmBytes({{0, 254}}));
-  ASSERT_TRUE(saveMapFile(folder.file("saved.png"), map, error)) << error;
+  ASSERT_TRUE(saveMapFile(folder.file("saved.png"), map, RosWriteMode::Trinary, error)) << error;
   RgbaImage picture;
   ASSERT_TRUE(readRgbaImage(folder.file("saved.png"), 100, picture, error)) << error;
   EXPECT_EQ(picture.width, 2);
   EXPECT_EQ(picture.pixel(1, 0)[0], 254);
-  EXPECT_FALSE(saveMapFile(folder.file("alone.pgm"), map, error));
+  EXPECT_FALSE(saveMapFile(folder.file("alone.pgm"), map, RosWriteMode::Trinary, error));
   EXPECT_NE(error.find(".yaml"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(folder.file("alone.pgm")));
 }
@@ -493,9 +493,9 @@ double willowClass(std::uint8_t level) {
 }
 
 TEST(RosMapWillow, LoadsWithWallsFreeSpaceAndUnknownWhereTheImageHasThem) {
-  const std::string yamlPath = testing::dataFile("ros/willow-2010-02-18-0.10.yaml");
+  const std::string yamlPath = testing::realMapPath("ros/willow-2010-02-18-0.10.yaml");
   const testing::PgmPixels pgm =
-      testing::parsePgm(testing::readBytes(testing::dataFile("ros/willow-2010-02-18-0.10.pgm")));
+      testing::parsePgm(testing::readBytes(testing::realMapPath("ros/willow-2010-02-18-0.10.pgm")));
   ASSERT_EQ(pgm.width, 566);
   ASSERT_EQ(pgm.height, 608);
   GridMap map(100, 1, 0.5);
@@ -523,9 +523,9 @@ TEST(RosMapWillow, LoadsWithWallsFreeSpaceAndUnknownWhereTheImageHasThem) {
 }
 
 TEST(RosMapWillow, WrittenBackGivesItsTrinaryImage) {
-  const std::string yamlPath = testing::dataFile("ros/willow-2010-02-18-0.10.yaml");
+  const std::string yamlPath = testing::realMapPath("ros/willow-2010-02-18-0.10.yaml");
   const testing::PgmPixels original =
-      testing::parsePgm(testing::readBytes(testing::dataFile("ros/willow-2010-02-18-0.10.pgm")));
+      testing::parsePgm(testing::readBytes(testing::realMapPath("ros/willow-2010-02-18-0.10.pgm")));
   GridMap map(100, 1, 0.5);
   std::string error;
   std::string warning;

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "grid/GridMap.h"
-#include "interop/MovingAi.h"
-#include "interop/RosMap.h"
+#include "support/RealMaps.h"
 
 namespace vintrel::testing {
 
@@ -41,28 +40,6 @@ inline std::unique_ptr<GridMap> freeMap(int width, int height) {
   auto map = std::make_unique<GridMap>(100, 1, 0.5);
   for (int x = 0; x < width; ++x)
     for (int y = 0; y < height; ++y) map->set(0.0, x, y);
-  return map;
-}
-
-inline std::string dataPath(const std::string& name) {
-  return std::string(VINTREL_DATA_DIR) + "/" + name;
-}
-
-// One of the shared real maps; the test fails when the data folder is missing.
-inline std::unique_ptr<GridMap> loadDataMap(const std::string& name) {
-  const std::string path = dataPath(name);
-  if (!std::filesystem::exists(path)) {
-    ADD_FAILURE() << "test map missing: " << path << " (VINTREL_DATA_DIR must hold the shared data)";
-    return nullptr;
-  }
-  auto map = std::make_unique<GridMap>(100, 1, 0.5);
-  std::string error, warning;
-  const bool ok = name.ends_with(".map") ? readMovingAi(path, *map, error)
-                                         : readRosMap(path, *map, error, warning);
-  if (!ok) {
-    ADD_FAILURE() << "cannot read " << path << ": " << error;
-    return nullptr;
-  }
   return map;
 }
 

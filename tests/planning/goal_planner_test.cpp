@@ -15,7 +15,7 @@ namespace vintrel {
 namespace {
 
 using testing::freeMap;
-using testing::loadDataMap;
+using testing::loadRealMap;
 using testing::mapFromRows;
 
 // The goal planner's search written literally: an open list kept ascending by f in a linked list,
@@ -159,8 +159,8 @@ TEST(GoalPlannerOrder, MatchesLiteralOpenListOnGrownRoomsWithLowValues) {
 }
 
 TEST(GoalPlannerOrder, MatchesLiteralOpenListOnRealMapCrops) {
-  auto maze = loadDataMap("movingai/maze512-1-0.map");
-  auto game = loadDataMap("movingai/brc202d.map");
+  auto maze = loadRealMap("movingai/maze512-1-0.map");
+  auto game = loadRealMap("movingai/brc202d.map");
   ASSERT_TRUE(maze && game);
   expectSameAsLiteral(*maze, 0, 100, 100, 140, 140, 14, 11);
   expectSameAsLiteral(*game, 0, 200, 200, 250, 240, 14, 12);
@@ -241,7 +241,7 @@ TEST(GoalPlanner, GrowsObstaclesButNotUnknownCells) {
 }
 
 TEST(GoalPlanner, PathKeepsOffObstaclesOnARealMap) {
-  auto map = loadDataMap("ros/willow-2010-02-18-0.10.yaml");
+  auto map = loadRealMap("ros/willow-2010-02-18-0.10.yaml");
   ASSERT_TRUE(map);
   GoalPlanner planner(200);
   planner.setKeepOff(100);

@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/GridMap.h"
-#include "grid/MapFiles.h"
-#include "interop/MovingAi.h"
-#include "interop/RosMap.h"
+#include "support/RealMaps.h"
 #include "support/TempDir.h"
 
 namespace vintrel::testing {
@@ -49,27 +47,6 @@ inline GridMap cropOf(const GridMap& source, int x0, int y0, int width, int heig
       if (v == crop.defaultValue()) crop.set(v, x, y);
     }
   return crop;
-}
-
-inline std::string dataPath(const std::string& relative) {
-  return std::string(VINTREL_DATA_DIR) + "/" + relative;
-}
-
-// Reads one of the shared real maps (ROS pair or grid benchmark map); the test fails, with the reason, when it cannot.
-inline bool loadSharedMap(const std::string& relative, GridMap& map) {
-  const std::string path = dataPath(relative);
-  if (!std::filesystem::exists(path)) {
-    ADD_FAILURE() << "shared map missing: " << path << " (the real maps are needed here)";
-    return false;
-  }
-  std::string error;
-  std::string warning;
-  const bool ros = path.ends_with(".yaml") || path.ends_with(".pgm");
-  if (!(ros ? readRosMap(path, map, error, warning) : readMovingAi(path, map, error))) {
-    ADD_FAILURE() << "cannot read " << path << ": " << error;
-    return false;
-  }
-  return true;
 }
 
 // The compact file a grid saves as, for byte-for-byte comparison.

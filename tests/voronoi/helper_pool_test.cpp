@@ -49,7 +49,7 @@ TEST(HelperPool, RefusesASecondCalculationUntilTheFirstFinished) {
 // once share it the same way. Either way the graph is the one a calculation alone draws.
 TEST(HelperPool, CalculationsFindingThePoolHeldGiveTheGraphOfOneAlone) {
   GridMap whole = testing::blankMap();
-  ASSERT_TRUE(testing::loadSharedMap("movingai/brc202d.map", whole));
+  ASSERT_TRUE(testing::loadRealMap("movingai/brc202d.map", whole));
   const GridMap map = testing::cropOf(whole, 200, 200, 48, 48);
   VoronoiRunControl control;
   control.threads = 2;

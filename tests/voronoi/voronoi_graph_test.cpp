@@ -212,7 +212,7 @@ TEST(VoronoiGraph, ProgressLinesCountOuterSitesAndSkipThresholdSites) {
 // thousand, which threads claim in runs of several.
 TEST(VoronoiGraph, ThreadCountNeverChangesTheGraph) {
   GridMap willow = blankMap();
-  ASSERT_TRUE(testing::loadSharedMap("ros/willow-2010-02-18-0.10.yaml", willow));
+  ASSERT_TRUE(testing::loadRealMap("ros/willow-2010-02-18-0.10.yaml", willow));
   const GridMap maps[] = {roomWithPillar(), cropOf(willow, willow.extent(DIR_WEST) + 372,
                                                    willow.extent(DIR_SOUTH) + 180, 96, 96)};
   for (const GridMap& map : maps) {
@@ -297,7 +297,7 @@ TEST(VoronoiGraph, MatchesTheOracleOnRandomMaps) {
 
 TEST(VoronoiGraph, MatchesTheOracleOnCropsOfWillow) {
   GridMap willow = blankMap();
-  ASSERT_TRUE(testing::loadSharedMap("ros/willow-2010-02-18-0.10.yaml", willow));
+  ASSERT_TRUE(testing::loadRealMap("ros/willow-2010-02-18-0.10.yaml", willow));
   // Corners of 36 x 36 windows that hold walls, free space and unknown cells.
   // The third number is the clearance.
   const int cropsAt[][3] = {{396, 192, 1}, {288, 228, 1}, {144, 204, 0}, {252, 120, 0}};
@@ -317,7 +317,7 @@ TEST(VoronoiGraph, MatchesTheOracleOnCropsOfTheBenchmarkMaps) {
                            "movingai/random512-10-0.map"}) {
     SCOPED_TRACE(name);
     GridMap whole = blankMap();
-    ASSERT_TRUE(testing::loadSharedMap(name, whole));
+    ASSERT_TRUE(testing::loadRealMap(name, whole));
     const GridMap crop = cropOf(whole, 200, 200, 30, 30);
     expectSameAsOracle(crop, 0.0);
     VoronoiGraph graph;
@@ -334,7 +334,7 @@ TEST(VoronoiGraph, MatchesTheOracleOnRandomWindowsOfTheSharedMaps) {
   std::vector<GridMap> maps;
   for (const char* name : names) {
     maps.push_back(blankMap());
-    ASSERT_TRUE(testing::loadSharedMap(name, maps.back())) << name;
+    ASSERT_TRUE(testing::loadRealMap(name, maps.back())) << name;
   }
   std::mt19937 random(5);
   for (int round = 0; round < 24; ++round) {
@@ -356,7 +356,7 @@ TEST(VoronoiGraph, MatchesTheOracleOnRandomWindowsOfTheSharedMaps) {
 // sites at exactly that distance sit on the edge of the test.
 TEST(VoronoiGraph, MatchesTheOracleWhereSitesAreJustAtTheLeastGap) {
   GridMap whole = blankMap();
-  ASSERT_TRUE(testing::loadSharedMap("movingai/random512-10-0.map", whole));
+  ASSERT_TRUE(testing::loadRealMap("movingai/random512-10-0.map", whole));
   const GridMap map = cropOf(whole, 300, 300, 36, 36);
   for (const int squared : {13, 16, 18, 20, 25}) {
     const double exact = (std::sqrt(double(squared)) - std::sqrt(2.0)) / 2.0;
@@ -371,7 +371,7 @@ TEST(VoronoiGraph, MatchesTheOracleWhereSitesAreJustAtTheLeastGap) {
 // being obstacles themselves.
 TEST(VoronoiGraph, MatchesTheOracleWithAScanThresholdBelowTheThreshold) {
   GridMap whole = blankMap();
-  ASSERT_TRUE(testing::loadSharedMap("movingai/random512-10-0.map", whole));
+  ASSERT_TRUE(testing::loadRealMap("movingai/random512-10-0.map", whole));
   GridMap map = cropOf(whole, 100, 120, 40, 40);
   std::mt19937 random(11);
   for (int y = 0; y < 40; ++y)

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "DisplayFixture.h"
+#include "support/WindowFixture.h"
 #include "grid/Directions.h"
 #include "planning/PlannedPath.h"
 #include "voronoi/VoronoiGraph.h"

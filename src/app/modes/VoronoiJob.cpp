@@ -1,4 +1,4 @@
-#include "voronoi/VoronoiJob.h"
+#include "app/modes/VoronoiJob.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "runs/RunAnimation.h"
+#include "app/modes/RunAnimation.h"
 
 #include <algorithm>
 #include <chrono>

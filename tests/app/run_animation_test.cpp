@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "RunFixture.h"
-#include "runs/RunAnimation.h"
+#include "app/modes/RunAnimation.h"
 
 namespace vintrel {
 namespace {

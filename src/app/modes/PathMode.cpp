@@ -1,4 +1,4 @@
-#include "planning/PathMode.h"
+#include "app/modes/PathMode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +24,7 @@
 #include "planning/PathPlanner.h"
 #include "planning/PathStore.h"
 #include "planning/PlannedPath.h"
-#include "voronoi/VoronoiMode.h"
+#include "app/modes/VoronoiMode.h"
 
 namespace vintrel {
 

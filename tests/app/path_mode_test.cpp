@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "PlanningMaps.h"
+#include "planning/PlanningMaps.h"
+#include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "app/AppState.h"
 #include "app/HeadlessPlatform.h"
 #include "app/MainWindow.h"
@@ -30,22 +32,13 @@ const Colour kRed{255, 0, 0};
 const Colour kGreen{50, 200, 50};
 
 // The main window on the headless platform, in Path mode, with a map drawn as text.
-class PathMode : public ::testing::Test {
+class PathMode : public WindowFixture {
  protected:
   void SetUp() override {
-    state.platform = &platform;
-    window.create();
-    platform.showWindow();
+    open();
     platform.pump();
-    folder = std::filesystem::temp_directory_path() /
-             ("vintrel-path-mode-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
   }
-  void TearDown() override {
-    platform.destroyWindow();
-    std::filesystem::remove_all(folder);
-  }
+  void TearDown() override { platform.destroyWindow(); }
 
   void useMap(const std::vector<std::string>& rows) {
     state.map = testing::mapFromRows(rows);
@@ -68,17 +61,9 @@ class PathMode : public ::testing::Test {
     return platform.canvas().pixel(e.x, e.y);
   }
 
-  HeadlessPlatform::MessageRecord lastMessage() {
-    return platform.messages().empty() ? HeadlessPlatform::MessageRecord{} : platform.messages().back();
-  }
-  std::string file(const std::string& name) { return (folder / name).string(); }
-  void write(const std::string& name, const std::string& text) { std::ofstream(file(name)) << text; }
-  std::string read(const std::string& name) {
-    std::ifstream in(file(name));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string file(const std::string& name) { return folder.file(name); }
+  void write(const std::string& name, const std::string& text) { folder.write(name, text); }
+  std::string read(const std::string& name) { return testing::TempDir::read(file(name)); }
   bool pathButtonVisible(int position) { return platform.button(state.pathPanel.at(std::size_t(position))).visible; }
   int visiblePathButtons() {
     int n = 0;
@@ -99,16 +84,7 @@ class PathMode : public ::testing::Test {
     platform.pump();
   }
 
-  HeadlessPlatform platform;
-  AppState state;
-  MainWindow window{withPlatform()};
-  std::filesystem::path folder;
-
- private:
-  AppState& withPlatform() {
-    state.platform = &platform;
-    return state;
-  }
+  testing::TempDir folder;
 };
 
 const std::vector<std::string> kRoom = {

@@ -1,4 +1,4 @@
-#include "display/MapMode.h"
+#include "app/modes/MapMode.h"
 
 #include <algorithm>
 
@@ -8,13 +8,13 @@
 #include "app/OutsidePaint.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
-#include "display/MapCommands.h"
+#include "app/modes/MapCommands.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
 #include "grid/MapEditing.h"
-#include "planning/PathMode.h"
-#include "runs/RunMode.h"
-#include "voronoi/VoronoiMode.h"
+#include "app/modes/PathMode.h"
+#include "app/modes/RunMode.h"
+#include "app/modes/VoronoiMode.h"
 
 namespace vintrel {
 

@@ -1,4 +1,4 @@
-#include "voronoi/VoronoiMode.h"
+#include "app/modes/VoronoiMode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "app/Platform.h"
 #include "grid/GridMap.h"
 #include "voronoi/VoronoiGraph.h"
-#include "voronoi/VoronoiJob.h"
+#include "app/modes/VoronoiJob.h"
 #include "voronoi/VoronoiTracer.h"
 
 namespace vintrel {

@@ -1,4 +1,4 @@
-#include "runs/RunMode.h"
+#include "app/modes/RunMode.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "app/Platform.h"
 #include "grid/Directions.h"
 #include "runs/RobotRun.h"
-#include "runs/RunAnimation.h"
+#include "app/modes/RunAnimation.h"
 #include "runs/RunFile.h"
 
 namespace vintrel {

@@ -1,4 +1,4 @@
-#include "display/MapCommands.h"
+#include "app/modes/MapCommands.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,8 +12,7 @@
 #include "app/Platform.h"
 #include "grid/GridMap.h"
 #include "grid/MapFiles.h"
-#include "interop/MapImage.h"
-#include "interop/RosMap.h"
+#include "interop/MapFileFormats.h"
 #include "planning/PlannedPath.h"
 
 namespace vintrel {
@@ -27,15 +26,6 @@ constexpr int ID_AVERAGE_MAPS = 12;
 constexpr int ID_CORRELATE_MAP = 13;
 constexpr int ID_MATCH_ALL_MAP = 14;
 constexpr int ID_MATCH_OBSTACLES = 15;
-
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// ROS map_server maps: a .yaml description, or a bare image read with map_server's defaults.
-bool isRosMapName(const std::string& name) {
-  return endsWith(name, ".yaml") || endsWith(name, ".pgm") || endsWith(name, ".png");
-}
 
 void message(AppState& state, const std::string& text, const std::string& caption) {
   state.platform->messageBox(text, caption, MessageButtons::Ok);
@@ -115,12 +105,9 @@ void loadMap(AppState& state) {
     state.mapChanged = false;
   }
   if (!state.map) createMap(state);
-  if (isCompactMapName(name)) {
-    state.mapLoaded = state.map->loadCompact(name);
-    state.view.setMap(state.map.get());
-  } else if (isRosMapName(name)) {
+  if (isCompactMapName(name) || isRosMapName(name)) {
     std::string error, warning;
-    state.mapLoaded = readRosMap(name, *state.map, error, warning);
+    state.mapLoaded = loadMapFile(name, *state.map, error, warning);
     state.view.setMap(state.map.get());
     if (state.mapLoaded && !warning.empty()) message(state, warning, "Load Map");
   } else {
@@ -156,16 +143,9 @@ void saveMap(AppState& state) {
   const std::string name = state.fileName;
   const GridMap& map = *state.map;
   if (isCompactMapName(name) || isRosMapName(name)) {
-    std::string error;
-    bool saved = false;
-    if (isCompactMapName(name))
-      saved = map.saveCompact(name);
-    else if (endsWith(name, ".yaml"))
-      saved = writeRosMap(name, map, RosWriteMode::Scale, error);  // the image goes beside it
-    else if (endsWith(name, ".png"))
-      saved = writeMapImage(name, map, error);
     // A bare .pgm is not written: a ROS map is saved by the name of its .yaml.
-    if (!saved) {
+    std::string error;
+    if (!saveMapFile(name, map, RosWriteMode::Scale, error)) {
       message(state, name, "Error-Save Failed at Path:");
       return;
     }
@@ -174,7 +154,7 @@ void saveMap(AppState& state) {
   }
   if (!askYesNo(state, "Save map in format X Y VALUE?\nContinue Saving?", "Are you sure?")) return;
   std::string error;
-  if (!saveMapFile(name, map, error)) {
+  if (!saveMapFile(name, map, RosWriteMode::Scale, error)) {
     message(state, name, "Error-Unable to open file for writing:");
     return;
   }

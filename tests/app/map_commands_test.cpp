@@ -2,8 +2,8 @@
 #include <fstream>
 #include <string>
 
-#include "DisplayFixture.h"
-#include "display/MapCommands.h"
+#include "support/WindowFixture.h"
+#include "app/modes/MapCommands.h"
 #include "grid/Directions.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "DisplayFixture.h"
+#include "support/WindowFixture.h"
 #include "app/Panels.h"
 #include "grid/Directions.h"
 

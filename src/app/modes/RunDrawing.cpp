@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/Canvas.h"
 #include "runs/RobotRun.h"
-#include "runs/RunMode.h"
+#include "app/modes/RunMode.h"
 
 namespace vintrel {
 

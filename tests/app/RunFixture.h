@@ -8,14 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/Colour.h"
-#include "app/HeadlessPlatform.h"
-#include "app/MainWindow.h"
 #include "app/Panels.h"
 #include "grid/GridMap.h"
 #include "runs/RobotRun.h"
 #include "support/TempDir.h"
+#include "support/WindowFixture.h"
 
 namespace vintrel {
 
@@ -34,14 +31,12 @@ struct RunCell {
   int y = 0;
 };
 
-// The main window on the headless platform in RobotRun mode (client 1008 x 727, map area
-// 869 x 727), with helpers to write run files, load them and look at pixels.
-class RunFixture : public ::testing::Test {
+// The main window on the headless platform in RobotRun mode, with helpers to write run files,
+// load them and look at the cells they mark.
+class RunFixture : public WindowFixture {
  protected:
   void SetUp() override {
-    state.platform = &platform;
-    window.create();
-    platform.showWindow();
+    open();
     platform.pump();
     ASSERT_TRUE(platform.press(platform.visibleButton("To RobotRun Mode")));
     ASSERT_EQ(state.mode, MODE_RUN);
@@ -61,7 +56,8 @@ class RunFixture : public ::testing::Test {
     platform.command(RUN_LOAD);
   }
 
-  // A map whose extent is x 0..cols-1, y 0..rows-1, every cell `fill`, loaded and fitted.
+  // A map whose extent is x 0..cols-1, y 0..rows-1, every cell `fill`, attached and fitted but
+  // not painted: the run tests paint when they choose.
   GridMap& loadMap(int cols, int rows, double fill) {
     state.map = std::make_unique<GridMap>(100, 1, 0.5);
     for (int x = 0; x < cols; ++x)
@@ -70,13 +66,6 @@ class RunFixture : public ::testing::Test {
     state.mapLoaded = true;
     return *state.map;
   }
-
-  void repaintAll(bool erase = true) {
-    platform.invalidateAll(erase);
-    platform.pump();
-  }
-
-  Colour pixel(int x, int y) { return platform.canvas().pixel(x, y); }
 
   // The pixel rectangle of a cell; fails the test when the cell is not in the window.
   Rect cellRect(int x, int y) {
@@ -93,34 +82,9 @@ class RunFixture : public ::testing::Test {
     return pixel(r.left, r.top);
   }
 
-  static Colour grey(int index) {
-    const auto level = static_cast<uint8_t>(greyLevel(index));
-    return {level, level, level};
-  }
-
-  const HeadlessPlatform::ButtonRecord& runButton(int position) {
-    return platform.button(state.runPanel.at(size_t(position)));
-  }
-  int visibleRunButtons() {
-    int count = 0;
-    for (int handle : state.runPanel) count += platform.button(handle).visible ? 1 : 0;
-    return count;
-  }
-
-  HeadlessPlatform::MessageRecord lastMessage() {
-    return platform.messages().empty() ? HeadlessPlatform::MessageRecord{} : platform.messages().back();
-  }
+  int visibleRunButtons() { return visibleCount(state.runPanel); }
 
   testing::TempDir files;
-  HeadlessPlatform platform;
-  AppState state;
-  MainWindow window{withPlatform()};
-
- private:
-  AppState& withPlatform() {
-    state.platform = &platform;
-    return state;
-  }
 };
 
 inline const Colour kRunRed{255, 0, 0};

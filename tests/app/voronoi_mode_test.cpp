@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "display/DisplayFixture.h"
+#include "support/WindowFixture.h"
 #include "support/TempDir.h"
 #include "voronoi/VoronoiFixtures.h"
 #include "voronoi/VoronoiGraph.h"
-#include "voronoi/VoronoiMode.h"
+#include "app/modes/VoronoiMode.h"
 
 namespace vintrel {
 namespace {

@@ -1,0 +1,63 @@
+#include "interop/MapFileFormats.h"
+
+#include <fstream>
+
+#include "grid/AtomicFile.h"
+#include "grid/MapFiles.h"
+#include "interop/MapImage.h"
+
+namespace vintrel {
+
+bool isCompactMapName(const std::string& path) { return path.ends_with(".map"); }
+
+bool isRosMapName(const std::string& path) {
+  return path.ends_with(".yaml") || path.ends_with(".pgm") || path.ends_with(".png");
+}
+
+bool loadMapFile(const std::string& path, GridMap& map, std::string& error) {
+  std::string warning;
+  return loadMapFile(path, map, error, warning);
+}
+
+bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
+                 std::string& warning) {
+  warning.clear();
+  if (isRosMapName(path)) return readRosMap(path, map, error, warning);
+  if (isCompactMapName(path)) {
+    if (!map.loadCompact(path)) {
+      error = "cannot read the map file " + path;
+      return false;
+    }
+    return true;
+  }
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  if (!readPointList(map, in)) {
+    error = "no map points in " + path;
+    return false;
+  }
+  return true;
+}
+
+bool saveMapFile(const std::string& path, const GridMap& map, RosWriteMode rosMode,
+                 std::string& error) {
+  if (path.ends_with(".yaml")) return writeRosMap(path, map, rosMode, error);
+  if (path.ends_with(".png")) return writeMapImage(path, map, error);
+  if (path.ends_with(".pgm")) {
+    error = "name the .yaml of a ROS map to write; its .pgm is written beside it";
+    return false;
+  }
+  const bool ok = isCompactMapName(path)
+                      ? map.saveCompact(path)
+                      : writeFileAtomically(path, [&](std::ostream& out) {
+                          writePointList(map, out);
+                          return static_cast<bool>(out);
+                        });
+  if (!ok) error = "cannot write " + path;
+  return ok;
+}
+
+}  // namespace vintrel
