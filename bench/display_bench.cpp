@@ -118,8 +118,8 @@ void BM_PartialRepaintAfterPointEdit(benchmark::State& bench) {
     int x = 0, y = 0;
     view.cellAtPixel(404, 300, x, y);
     view.cellRect(x, y, cell.left, cell.top, cell.right, cell.bottom);
-    scene.state.dirtyRect = cell;
-    scene.state.partialRepaint = true;
+    scene.state.path.dirtyRect = cell;
+    scene.state.path.partialRepaint = true;
     scene.canvas.setClip(cell);
     paintMapArea(scene.state, scene.canvas);
     scene.canvas.clearClip();

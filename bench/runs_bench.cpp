@@ -102,22 +102,22 @@ struct RunScene {
     for (int r = 0; r < MAX_ROBOT_RUNS; ++r) {
       auto run = std::make_unique<RobotRun>();
       std::istringstream in(runText(records, unsigned(r + 1)));
-      readRunFile(in, *run, app.runBounds);
-      app.robotRuns[size_t(r)] = std::move(run);
+      readRunFile(in, *run, app.runs.runBounds);
+      app.runs.robotRuns[size_t(r)] = std::move(run);
     }
-    app.runCount = MAX_ROBOT_RUNS;
-    app.longestRun = records;
-    app.view.setBound(DIR_NORTH, app.runBounds[1]);
-    app.view.setBound(DIR_SOUTH, app.runBounds[3]);
-    app.view.setBound(DIR_EAST, app.runBounds[0]);
-    app.view.setBound(DIR_WEST, app.runBounds[2]);
+    app.runs.runCount = MAX_ROBOT_RUNS;
+    app.runs.longestRun = records;
+    app.view.setBound(DIR_NORTH, app.runs.runBounds[1]);
+    app.view.setBound(DIR_SOUTH, app.runs.runBounds[3]);
+    app.view.setBound(DIR_EAST, app.runs.runBounds[0]);
+    app.view.setBound(DIR_WEST, app.runs.runBounds[2]);
   }
 };
 
 void BM_ShowFinal25Runs(benchmark::State& state) {
   RunScene scene(static_cast<int>(state.range(0)));
-  scene.app.shownFrom = 0;
-  scene.app.shownTo = scene.app.longestRun;
+  scene.app.runs.shownFrom = 0;
+  scene.app.runs.shownTo = scene.app.runs.longestRun;
   for (auto _ : state) drawRuns(scene.app, scene.canvas);
   state.SetItemsProcessed(state.iterations() * state.range(0) * MAX_ROBOT_RUNS);
 }
@@ -126,17 +126,17 @@ BENCHMARK(BM_ShowFinal25Runs)->Arg(10'000)->Unit(benchmark::kMillisecond);
 // One frame per iteration of a replay with a tail of 50; the heap must not grow over the frames.
 void BM_AnimationFrames25Runs(benchmark::State& state) {
   RunScene scene(static_cast<int>(state.range(0)));
-  scene.app.runAnimating = true;
-  scene.app.tailLength = 50;
-  scene.app.shownTo = 0;
+  scene.app.runs.runAnimating = true;
+  scene.app.runs.tailLength = 50;
+  scene.app.runs.shownTo = 0;
   const long long before = heapInUse();
   for (auto _ : state) {
-    if (scene.app.shownTo >= scene.app.longestRun) scene.app.shownTo = 0;
-    scene.app.shownTo.fetch_add(1);
+    if (scene.app.runs.shownTo >= scene.app.runs.longestRun) scene.app.runs.shownTo = 0;
+    scene.app.runs.shownTo.fetch_add(1);
     drawRunsAnimated(scene.app, scene.canvas);
   }
   state.counters["heap_growth_bytes"] = double(heapInUse() - before);
-  scene.app.runAnimating = false;
+  scene.app.runs.runAnimating = false;
 }
 BENCHMARK(BM_AnimationFrames25Runs)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 

@@ -14,13 +14,13 @@ AppState::AppState() = default;
 // The window's destruction already released everything in its order; what is left goes here.
 AppState::~AppState() {
   view.detachMap();
-  if (animThread.joinable()) {
-    if (stopEvent) stopEvent->set();
-    animThread.join();
+  if (path.animThread.joinable()) {
+    if (path.stopEvent) path.stopEvent->set();
+    path.animThread.join();
   }
-  if (runThread.joinable()) {
-    if (runStopEvent) runStopEvent->set();
-    runThread.join();
+  if (runs.runThread.joinable()) {
+    if (runs.runStopEvent) runs.runStopEvent->set();
+    runs.runThread.join();
   }
 }
 
@@ -40,17 +40,15 @@ void createColourResources(AppState& state) {
     const auto g = uint8_t(greyLevel(k));
     const Colour grey{g, g, g};
     const Colour blue{0, 0, g};
-    state.greyColours[size_t(k)] = grey;
-    state.greyBrushes[size_t(k)] = grey;
-    state.greyPens[size_t(k)] = grey;
-    state.blueBrushes[size_t(k)] = blue;
-    state.bluePens[size_t(k)] = blue;
+    state.colours.greyColours[size_t(k)] = grey;
+    state.colours.greyBrushes[size_t(k)] = grey;
+    state.colours.greyPens[size_t(k)] = grey;
+    state.colours.blueBrushes[size_t(k)] = blue;
+    state.colours.bluePens[size_t(k)] = blue;
   }
   for (int j = 0; j < MAX_ROBOT_RUNS; ++j) {
     const Colour colour = defaultRunColour(j);
-    state.runColours[size_t(j)] = colour;
-    state.runPens[size_t(j)] = colour;
-    state.runBrushes[size_t(j)] = colour;
+    state.colours.runColours[size_t(j)] = colour;
   }
 }
 

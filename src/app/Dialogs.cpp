@@ -61,13 +61,13 @@ int runNewMapDialog(AppState& state) {
     d.writeInt(1014, 100);
   };
   auto accept = [&state](DialogControl& d) {
-    state.newMapHeight = state.newMapWidth = state.newMapSquare = 0;
+    state.edit.newMapHeight = state.edit.newMapWidth = state.edit.newMapSquare = 0;
     const FieldValue height = readField(d, 1012);
     const FieldValue width = readField(d, 1013);
     const FieldValue square = readField(d, 1014);
-    state.newMapHeight = height.value;
-    state.newMapWidth = width.value;
-    state.newMapSquare = square.value;
+    state.edit.newMapHeight = height.value;
+    state.edit.newMapWidth = width.value;
+    state.edit.newMapSquare = square.value;
     if (height.value < square.value || width.value < square.value) {
       showError(d, "Height and Width must be >= square size ");
       d.end(-1);
@@ -81,7 +81,7 @@ int runNewMapDialog(AppState& state) {
 }
 
 int runKeepOffDialog(AppState& state) {
-  auto open = [&state](DialogControl& d) { d.writeInt(1035, state.keepOffDistance); };
+  auto open = [&state](DialogControl& d) { d.writeInt(1035, state.path.keepOffDistance); };
   auto accept = [&state](DialogControl& d) {
     const FieldValue distance = readField(d, 1035);
     // A number past 2^31 reads as negative; it is as far out of range as one above 1000.
@@ -90,7 +90,7 @@ int runKeepOffDialog(AppState& state) {
     } else if (!distance.readable) {
       d.end(-1);
     } else {
-      state.keepOffDistance = distance.value;
+      state.path.keepOffDistance = distance.value;
       d.end(1);
     }
   };
@@ -98,13 +98,13 @@ int runKeepOffDialog(AppState& state) {
 }
 
 int runTimestepsDialog(AppState& state) {
-  auto open = [&state](DialogControl& d) { d.writeInt(1029, state.timestepsPerSecond); };
+  auto open = [&state](DialogControl& d) { d.writeInt(1029, state.runs.timestepsPerSecond); };
   auto accept = [&state](DialogControl& d) {
     const FieldValue steps = readField(d, 1029);
     if (steps.value < 1 || steps.value > 1000) {
       showError(d, "Number must be between 1 and 1000 inclusive");
     } else {
-      state.timestepsPerSecond = steps.value;
+      state.runs.timestepsPerSecond = steps.value;
       d.end(1);
     }
   };
@@ -112,7 +112,7 @@ int runTimestepsDialog(AppState& state) {
 }
 
 int runTailLengthDialog(AppState& state) {
-  auto open = [&state](DialogControl& d) { d.writeInt(1034, state.tailLength); };
+  auto open = [&state](DialogControl& d) { d.writeInt(1034, state.runs.tailLength); };
   auto accept = [&state](DialogControl& d) {
     const FieldValue length = readField(d, 1034);
     if (length.value < 0) {
@@ -120,7 +120,7 @@ int runTailLengthDialog(AppState& state) {
     } else if (!length.readable) {
       d.end(-1);
     } else {
-      state.tailLength = length.value;
+      state.runs.tailLength = length.value;
       d.end(1);
     }
   };
@@ -140,7 +140,7 @@ int runRunColourDialog(AppState& state) {
     const int blue = readField(d, 1039).value;
     const int run = readField(d, 1036).value;
     auto outOfRange = [](int c) { return c > 255 || c < 0; };
-    if (run > state.runCount || run > MAX_ROBOT_RUNS) {
+    if (run > state.runs.runCount || run > MAX_ROBOT_RUNS) {
       showError(d, "You requested a robot run that is not loaded\nTry a lower number");
     } else if (run < 1) {
       showError(d, "RobotRun number must be in range 1 - 25");
@@ -150,9 +150,7 @@ int runRunColourDialog(AppState& state) {
     } else {
       const Colour colour{uint8_t(red), uint8_t(green), uint8_t(blue)};
       const auto slot = size_t(run - 1);
-      state.runColours[slot] = colour;
-      state.runPens[slot] = colour;
-      state.runBrushes[slot] = colour;
+      state.colours.runColours[slot] = colour;
       d.end(1);
     }
   };
@@ -161,12 +159,12 @@ int runRunColourDialog(AppState& state) {
 
 int runPathOptionsDialog(AppState& state) {
   auto open = [&state](DialogControl& d) {
-    d.writeInt(1040, int(state.weightDistanceFromGoal));
-    d.writeInt(1041, int(state.weightOccupancy));
-    d.writeInt(1042, int(state.weightDistanceTravelled));
-    d.writeInt(1043, state.randomnessPercent);
-    d.writeInt(1047, state.directedRandomnessPercent);
-    d.setChecked(1045, state.lineSmoothing);
+    d.writeInt(1040, int(state.path.weightDistanceFromGoal));
+    d.writeInt(1041, int(state.path.weightOccupancy));
+    d.writeInt(1042, int(state.path.weightDistanceTravelled));
+    d.writeInt(1043, state.path.randomnessPercent);
+    d.writeInt(1047, state.path.directedRandomnessPercent);
+    d.setChecked(1045, state.path.lineSmoothing);
   };
   auto accept = [&state](DialogControl& d) {
     const int goal = readField(d, 1040).value;
@@ -180,12 +178,12 @@ int runPathOptionsDialog(AppState& state) {
       showError(d, "Numbers must be between 0 and 100 inclusive");
       return;
     }
-    state.weightDistanceFromGoal = goal;
-    state.weightOccupancy = occupancy;
-    state.weightDistanceTravelled = travelled;
-    state.randomnessPercent = randomness;
-    state.directedRandomnessPercent = directed;
-    state.lineSmoothing = d.isChecked(1045);
+    state.path.weightDistanceFromGoal = goal;
+    state.path.weightOccupancy = occupancy;
+    state.path.weightDistanceTravelled = travelled;
+    state.path.randomnessPercent = randomness;
+    state.path.directedRandomnessPercent = directed;
+    state.path.lineSmoothing = d.isChecked(1045);
     d.end(1);
   };
   return run(state, "ASTAR_OPT_BOX", InputDialog(open, accept));

@@ -222,16 +222,16 @@ void MainWindow::enterPathMode(bool fromRunMode) {
   } else {
     state_.platform->invalidate(state_.panelRect, true);
   }
-  if (!state_.goalPlanner) {
-    state_.goalPlanner = std::make_unique<GoalPlanner>(GOAL_PLANNER_LOOKAHEAD);
-    state_.goalPlanner->setKeepOff(state_.keepOffDistance);
+  if (!state_.path.goalPlanner) {
+    state_.path.goalPlanner = std::make_unique<GoalPlanner>(GOAL_PLANNER_LOOKAHEAD);
+    state_.path.goalPlanner->setKeepOff(state_.path.keepOffDistance);
   }
 }
 
 // Whether Path mode draws anything over the map: stored goals, drawn paths or a Voronoi graph.
 bool MainWindow::pathsOrGraphShown() const {
-  const bool pathDrawn = state_.plannedPath && !state_.plannedPath->isEmpty();
-  return !state_.goalPairs.empty() || !state_.pathSegments.empty() || pathDrawn || state_.voronoiGraph != nullptr;
+  const bool pathDrawn = state_.path.plannedPath && !state_.path.plannedPath->isEmpty();
+  return !state_.path.goalPairs.empty() || !state_.path.pathSegments.empty() || pathDrawn || state_.voronoi.graph != nullptr;
 }
 
 void MainWindow::exitProgram() {
@@ -265,7 +265,7 @@ void MainWindow::onCloseRequest() {
 // A dropped file is loaded as Load Map loads the file it is given, questions included. While an
 // animation runs the map must not change under its thread, and Load Map is not on offer then.
 void MainWindow::onDropFile(const std::string& path) {
-  if (destroyed_ || state_.animating || state_.runAnimating || state_.tool == 7) return;
+  if (destroyed_ || state_.path.animating || state_.runs.runAnimating || state_.tool == 7) return;
   Platform* window = state_.platform;
   DroppedFilePlatform dropped(*window, path);
   state_.platform = &dropped;
@@ -279,15 +279,15 @@ void MainWindow::onDestroy() {
   // The worker threads read the runs, the map and the planner: they end before anything goes.
   stopRunAnimation(state_);
   stopPathAnimation(state_);
-  state_.goalPlanner.reset();
-  for (auto& run : state_.robotRuns) run.reset();
-  state_.runCount = 0;
+  state_.path.goalPlanner.reset();
+  for (auto& run : state_.runs.robotRuns) run.reset();
+  state_.runs.runCount = 0;
   state_.view.detachMap();
   state_.map.reset();
   state_.mapLoaded = false;
-  state_.plannedPath.reset();
-  state_.voronoiGraph.reset();
-  state_.animPlanner.reset();
+  state_.path.plannedPath.reset();
+  state_.voronoi.graph.reset();
+  state_.path.animPlanner.reset();
   state_.platform->postQuit(0);
 }
 

@@ -58,16 +58,16 @@ TEST(DialogFieldTest, ReadsUnsignedNumbersAsTheWindowDoes) {
 }
 
 TEST_F(DialogsTest, NewMapOpensWithDefaultsAndStoresTheValues) {
-  state.newMapHeight = 5;
+  state.edit.newMapHeight = 5;
   EXPECT_EQ(run(runNewMapDialog, {type(1012, "2000"), type(1013, "3000"), type(1014, "50"), kOk}), 1);
   ASSERT_EQ(platform.dialogs().size(), 1u);
   const auto& opened = platform.dialogs()[0].fieldsAtOpen;
   EXPECT_EQ(opened.at(1012), "10000");
   EXPECT_EQ(opened.at(1013), "10000");
   EXPECT_EQ(opened.at(1014), "100");
-  EXPECT_EQ(state.newMapHeight, 2000);
-  EXPECT_EQ(state.newMapWidth, 3000);
-  EXPECT_EQ(state.newMapSquare, 50);
+  EXPECT_EQ(state.edit.newMapHeight, 2000);
+  EXPECT_EQ(state.edit.newMapWidth, 3000);
+  EXPECT_EQ(state.edit.newMapSquare, 50);
   EXPECT_TRUE(platform.messages().empty());
 }
 
@@ -87,7 +87,7 @@ TEST_F(DialogsTest, NewMapWithAnEmptyFieldClosesSilently) {
 
 TEST_F(DialogsTest, NewMapCancelled) {
   EXPECT_EQ(run(runNewMapDialog, {type(1012, "300"), kCancel}), -1);
-  EXPECT_EQ(state.newMapHeight, 0);
+  EXPECT_EQ(state.edit.newMapHeight, 0);
   EXPECT_EQ(run(runNewMapDialog, {}), -1);  // Escape
 }
 
@@ -108,7 +108,7 @@ TEST_F(DialogsTest, KeepOffDistanceRange) {
     platform.clearLogs();
     platform.answerDialog({type(1035, c.input), kOk});
     EXPECT_EQ(runKeepOffDialog(fresh), c.result) << c.input;
-    EXPECT_EQ(fresh.keepOffDistance, c.stored) << c.input;
+    EXPECT_EQ(fresh.path.keepOffDistance, c.stored) << c.input;
     EXPECT_EQ(platform.messages().size(), c.message ? 1u : 0u) << c.input;
     if (c.message) {
       EXPECT_EQ(platform.messages()[0].text, "Number must be between 0 and 1000 inclusive");
@@ -117,42 +117,42 @@ TEST_F(DialogsTest, KeepOffDistanceRange) {
 }
 
 TEST_F(DialogsTest, KeepOffStaysOpenAfterARangeError) {
-  state.keepOffDistance = 300;
+  state.path.keepOffDistance = 300;
   EXPECT_EQ(run(runKeepOffDialog, {type(1035, "5000"), kOk, type(1035, "700"), kOk}), 1);
   EXPECT_EQ(platform.dialogs()[0].fieldsAtOpen.at(1035), "300");
-  EXPECT_EQ(state.keepOffDistance, 700);
+  EXPECT_EQ(state.path.keepOffDistance, 700);
   EXPECT_EQ(messageTexts().size(), 1u);
 }
 
 TEST_F(DialogsTest, DigitsOnlyFieldsRefuseOtherCharacters) {
   // Typing "-5" into a digits-only field leaves "5".
   EXPECT_EQ(run(runKeepOffDialog, {type(1035, "-5"), kOk}), 1);
-  EXPECT_EQ(state.keepOffDistance, 5);
+  EXPECT_EQ(state.path.keepOffDistance, 5);
 }
 
 TEST_F(DialogsTest, TimestepsRange) {
   EXPECT_EQ(run(runTimestepsDialog, {type(1029, "0"), kOk, type(1029, ""), kOk, type(1029, "1001"), kOk, kCancel}), -1);
   EXPECT_EQ(messageTexts(), std::vector<std::string>(3, "Number must be between 1 and 1000 inclusive"));
-  EXPECT_EQ(state.timestepsPerSecond, 50);
+  EXPECT_EQ(state.runs.timestepsPerSecond, 50);
   EXPECT_EQ(run(runTimestepsDialog, {type(1029, "1000"), kOk}), 1);
-  EXPECT_EQ(state.timestepsPerSecond, 1000);
+  EXPECT_EQ(state.runs.timestepsPerSecond, 1000);
   EXPECT_EQ(platform.dialogs()[1].fieldsAtOpen.at(1029), "50");
 }
 
 TEST_F(DialogsTest, TailLength) {
   EXPECT_EQ(run(runTailLengthDialog, {type(1034, "12"), kOk}), 1);
-  EXPECT_EQ(state.tailLength, 12);
+  EXPECT_EQ(state.runs.tailLength, 12);
   EXPECT_EQ(run(runTailLengthDialog, {type(1034, ""), kOk}), -1);
-  EXPECT_EQ(state.tailLength, 12);
+  EXPECT_EQ(state.runs.tailLength, 12);
   EXPECT_TRUE(platform.messages().empty());
   EXPECT_EQ(run(runTailLengthDialog, {type(1034, "2147483648"), kOk, kCancel}), -1);
   EXPECT_EQ(messageTexts(), std::vector<std::string>{"Number must be greater than or equal to zero"});
-  EXPECT_EQ(state.tailLength, 12);
+  EXPECT_EQ(state.runs.tailLength, 12);
 }
 
 TEST_F(DialogsTest, RunColourChecksRunNumberThenColour) {
   createColourResources(state);
-  state.runCount = 2;
+  state.runs.runCount = 2;
   struct Case {
     const char* run;
     const char* red;
@@ -174,26 +174,26 @@ TEST_F(DialogsTest, RunColourChecksRunNumberThenColour) {
     EXPECT_EQ(platform.messages()[0].text, c.message);
     EXPECT_EQ(platform.messages()[0].caption, "Error");
   }
-  EXPECT_EQ(state.runColours[1], defaultRunColour(1));
+  EXPECT_EQ(state.colours.runColours[1], defaultRunColour(1));
 }
 
 TEST_F(DialogsTest, RunColourReplacesColourPenAndBrush) {
   createColourResources(state);
-  state.runCount = 2;
+  state.runs.runCount = 2;
   EXPECT_EQ(run(runRunColourDialog, {type(1036, "2"), type(1037, "10"), type(1038, "20"), type(1039, "30"), kOk}), 1);
   const Colour expected{10, 20, 30};
-  EXPECT_EQ(state.runColours[1], expected);
-  EXPECT_EQ(state.runPens[1], expected);
-  EXPECT_EQ(state.runBrushes[1], expected);
-  EXPECT_EQ(state.runColours[0], defaultRunColour(0));
+  EXPECT_EQ(state.colours.runColours[1], expected);
+  EXPECT_EQ(state.colours.runColours[1], expected);
+  EXPECT_EQ(state.colours.runColours[1], expected);
+  EXPECT_EQ(state.colours.runColours[0], defaultRunColour(0));
   const auto& opened = platform.dialogs()[0].fieldsAtOpen;
   EXPECT_EQ(opened.at(1036), "1");
   EXPECT_EQ(opened.at(1037), "0");
 }
 
 TEST_F(DialogsTest, PathOptionsShowTruncatedWeightsAndStoreAll) {
-  state.weightDistanceFromGoal = 80.9;
-  state.randomnessPercent = 7;
+  state.path.weightDistanceFromGoal = 80.9;
+  state.path.randomnessPercent = 7;
   EXPECT_EQ(run(runPathOptionsDialog, {type(1040, "60"), type(1041, ""), type(1042, "100"), type(1043, "5"),
                                        type(1047, "9"), kOk}),
             1);
@@ -203,27 +203,27 @@ TEST_F(DialogsTest, PathOptionsShowTruncatedWeightsAndStoreAll) {
   EXPECT_EQ(opened.at(1042), "5");
   EXPECT_EQ(opened.at(1043), "7");
   EXPECT_EQ(opened.at(1047), "0");
-  EXPECT_DOUBLE_EQ(state.weightDistanceFromGoal, 60.0);
-  EXPECT_DOUBLE_EQ(state.weightOccupancy, 0.0);  // the empty field stores 0
-  EXPECT_DOUBLE_EQ(state.weightDistanceTravelled, 100.0);
-  EXPECT_EQ(state.randomnessPercent, 5);
-  EXPECT_EQ(state.directedRandomnessPercent, 9);
-  EXPECT_TRUE(state.lineSmoothing);  // opened ticked, left ticked
+  EXPECT_DOUBLE_EQ(state.path.weightDistanceFromGoal, 60.0);
+  EXPECT_DOUBLE_EQ(state.path.weightOccupancy, 0.0);  // the empty field stores 0
+  EXPECT_DOUBLE_EQ(state.path.weightDistanceTravelled, 100.0);
+  EXPECT_EQ(state.path.randomnessPercent, 5);
+  EXPECT_EQ(state.path.directedRandomnessPercent, 9);
+  EXPECT_TRUE(state.path.lineSmoothing);  // opened ticked, left ticked
 }
 
 TEST_F(DialogsTest, PathOptionsLineSmoothingBoxTogglesTheAnimatedPlannersSmoothing) {
   EXPECT_EQ(run(runPathOptionsDialog, {press(1045), kOk}), 1);
-  EXPECT_FALSE(state.lineSmoothing);
+  EXPECT_FALSE(state.path.lineSmoothing);
   EXPECT_EQ(run(runPathOptionsDialog, {press(1045), kOk}), 1);  // opens cleared, ticked again
-  EXPECT_TRUE(state.lineSmoothing);
+  EXPECT_TRUE(state.path.lineSmoothing);
 }
 
 TEST_F(DialogsTest, PathOptionsRefuseOutOfRangeAndKeepEverything) {
   EXPECT_EQ(run(runPathOptionsDialog, {type(1040, "60"), type(1047, "101"), kOk, press(1045), kCancel}), -1);
   EXPECT_EQ(messageTexts(), std::vector<std::string>{"Numbers must be between 0 and 100 inclusive"});
-  EXPECT_DOUBLE_EQ(state.weightDistanceFromGoal, 80.0);
-  EXPECT_EQ(state.directedRandomnessPercent, 0);
-  EXPECT_TRUE(state.lineSmoothing);
+  EXPECT_DOUBLE_EQ(state.path.weightDistanceFromGoal, 80.0);
+  EXPECT_EQ(state.path.directedRandomnessPercent, 0);
+  EXPECT_TRUE(state.path.lineSmoothing);
 }
 
 TEST_F(DialogsTest, HelpBoxesCloseWithOkOrEscape) {

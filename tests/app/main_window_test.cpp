@@ -42,18 +42,18 @@ TEST_F(MainWindowTest, CreationSetsUpStateAndColours) {
   EXPECT_EQ(state.charWidth, 8);
   EXPECT_EQ(state.charHeight, 16);
   EXPECT_FALSE(state.mapLoaded);
-  EXPECT_EQ(state.greyColours[0], (Colour{254, 254, 254}));
-  EXPECT_EQ(state.greyColours[50], (Colour{127, 127, 127}));
-  EXPECT_EQ(state.greyColours[80], (Colour{51, 51, 51}));
-  EXPECT_EQ(state.greyColours[100], (Colour{0, 0, 0}));
-  EXPECT_EQ(state.greyPens[50], state.greyColours[50]);
-  EXPECT_EQ(state.blueBrushes[50], (Colour{0, 0, 127}));
-  EXPECT_EQ(state.runColours[0], (Colour{255, 0, 0}));
-  EXPECT_EQ(state.runColours[1], (Colour{0, 0, 255}));
-  EXPECT_EQ(state.runColours[2], (Colour{0, 255, 0}));
-  EXPECT_EQ(state.runColours[3], (Colour{255, 0, 0}));
-  EXPECT_EQ(state.runColours[4], (Colour{0, 255, 0}));
-  EXPECT_EQ(state.runColours[5], (Colour{0, 0, 255}));
+  EXPECT_EQ(state.colours.greyColours[0], (Colour{254, 254, 254}));
+  EXPECT_EQ(state.colours.greyColours[50], (Colour{127, 127, 127}));
+  EXPECT_EQ(state.colours.greyColours[80], (Colour{51, 51, 51}));
+  EXPECT_EQ(state.colours.greyColours[100], (Colour{0, 0, 0}));
+  EXPECT_EQ(state.colours.greyPens[50], state.colours.greyColours[50]);
+  EXPECT_EQ(state.colours.blueBrushes[50], (Colour{0, 0, 127}));
+  EXPECT_EQ(state.colours.runColours[0], (Colour{255, 0, 0}));
+  EXPECT_EQ(state.colours.runColours[1], (Colour{0, 0, 255}));
+  EXPECT_EQ(state.colours.runColours[2], (Colour{0, 255, 0}));
+  EXPECT_EQ(state.colours.runColours[3], (Colour{255, 0, 0}));
+  EXPECT_EQ(state.colours.runColours[4], (Colour{0, 255, 0}));
+  EXPECT_EQ(state.colours.runColours[5], (Colour{0, 0, 255}));
   // The cursor area: the frame moved in by 5 pixels and by 23 below the caption.
   const Rect frame = platform.windowRect();
   EXPECT_EQ(state.clipRect, (Rect{frame.left + 5, frame.top + 23, frame.right - 5, frame.bottom - 5}));
@@ -62,16 +62,16 @@ TEST_F(MainWindowTest, CreationSetsUpStateAndColours) {
 TEST_F(MainWindowTest, InitialStateValues) {
   EXPECT_EQ(state.mode, MODE_MAP);
   EXPECT_EQ(state.tool, 0);
-  EXPECT_EQ(state.keepOffDistance, 100);
-  EXPECT_DOUBLE_EQ(state.weightDistanceFromGoal, 80.0);
-  EXPECT_DOUBLE_EQ(state.weightOccupancy, 15.0);
-  EXPECT_DOUBLE_EQ(state.weightDistanceTravelled, 5.0);
-  EXPECT_EQ(state.averagedCount, 1);
-  EXPECT_EQ(state.timestepsPerSecond, 50);
-  EXPECT_EQ(state.tailLength, 0);
-  EXPECT_EQ(state.shownTo.load(), 0);
-  EXPECT_TRUE(state.pathSegments.empty());
-  EXPECT_FALSE(state.goalPlanner);
+  EXPECT_EQ(state.path.keepOffDistance, 100);
+  EXPECT_DOUBLE_EQ(state.path.weightDistanceFromGoal, 80.0);
+  EXPECT_DOUBLE_EQ(state.path.weightOccupancy, 15.0);
+  EXPECT_DOUBLE_EQ(state.path.weightDistanceTravelled, 5.0);
+  EXPECT_EQ(state.edit.averagedCount, 1);
+  EXPECT_EQ(state.runs.timestepsPerSecond, 50);
+  EXPECT_EQ(state.runs.tailLength, 0);
+  EXPECT_EQ(state.runs.shownTo.load(), 0);
+  EXPECT_TRUE(state.path.pathSegments.empty());
+  EXPECT_FALSE(state.path.goalPlanner);
 }
 
 TEST_F(MainWindowTest, StartUpLoadWithAndWithoutQuotes) {
@@ -235,11 +235,11 @@ TEST_F(MainWindowTest, RunPanelOpensItsSettingDialogs) {
   platform.answerDialog({{HeadlessPlatform::DialogStep::Action::SetField, 1029, "25"},
                          {HeadlessPlatform::DialogStep::Action::Press, 1, ""}});
   platform.command(4);
-  EXPECT_EQ(state.timestepsPerSecond, 25);
+  EXPECT_EQ(state.runs.timestepsPerSecond, 25);
   platform.answerDialog({{HeadlessPlatform::DialogStep::Action::SetField, 1034, "7"},
                          {HeadlessPlatform::DialogStep::Action::Press, 1, ""}});
   platform.command(5);
-  EXPECT_EQ(state.tailLength, 7);
+  EXPECT_EQ(state.runs.tailLength, 7);
 }
 
 TEST_F(MainWindowTest, BareMouseMoveChangesNothing) {
@@ -247,15 +247,15 @@ TEST_F(MainWindowTest, BareMouseMoveChangesNothing) {
   platform.pump();
   for (int tool : {0, 1, 2, 3, 4, 5, 6, 7}) {
     state.tool = tool;
-    state.anchorPoint = {1, 2};
-    state.lineEndPoint = {3, 4};
-    state.rubberRect = {};
+    state.edit.anchorPoint = {1, 2};
+    state.edit.lineEndPoint = {3, 4};
+    state.edit.rubberRect = {};
     platform.clearLogs();
     platform.mouse({MouseEvent::Kind::Move, 100, 100, false});
     EXPECT_EQ(state.tool, tool);
-    EXPECT_EQ(state.anchorPoint, (Point{1, 2}));
-    EXPECT_EQ(state.lineEndPoint, (Point{3, 4}));
-    EXPECT_TRUE(state.rubberRect.isEmpty());
+    EXPECT_EQ(state.edit.anchorPoint, (Point{1, 2}));
+    EXPECT_EQ(state.edit.lineEndPoint, (Point{3, 4}));
+    EXPECT_TRUE(state.edit.rubberRect.isEmpty());
     EXPECT_TRUE(platform.messages().empty());
     EXPECT_TRUE(platform.invalidations().empty());
     EXPECT_FALSE(platform.cursorConfinement().has_value());
@@ -292,10 +292,10 @@ TEST_F(MainWindowTest, DestructionWhileNothingRuns) {
   testing::TempDir folder;
   open(writeSmallMap(folder.file("m.map")));
   platform.command(50);  // makes the goal planner
-  ASSERT_TRUE(state.goalPlanner);
+  ASSERT_TRUE(state.path.goalPlanner);
   platform.command(ID_EXIT);
   EXPECT_TRUE(platform.destroyed());
-  EXPECT_FALSE(state.goalPlanner);
+  EXPECT_FALSE(state.path.goalPlanner);
   EXPECT_FALSE(state.map);
   EXPECT_EQ(state.view.map(), nullptr);
   EXPECT_TRUE(platform.quitPosted());
@@ -343,10 +343,10 @@ TEST_F(MainWindowTest, DropIsRefusedWhileAnAnimationRuns) {
   testing::TempDir folder;
   const std::string path = writeSmallMap(folder.file("dropped.map"));
   open();
-  state.runAnimating = true;
+  state.runs.runAnimating = true;
   platform.dropFile(path);
   EXPECT_FALSE(state.mapLoaded);
-  state.runAnimating = false;
+  state.runs.runAnimating = false;
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(MapCommands, NewMapMakesABlankMapOfTheDialogsSize) {
   EXPECT_EQ(state.view.getBound(DIR_WEST), -1);
   EXPECT_EQ(state.view.getBound(DIR_EAST), 1);
   EXPECT_FALSE(state.mapChanged);
-  EXPECT_EQ(state.averagedCount, 1);
+  EXPECT_EQ(state.edit.averagedCount, 1);
   ASSERT_EQ(platform.dialogs().size(), 1u);
   EXPECT_EQ(platform.dialogs()[0].templateName, "NEW_MAP_BOX");
   platform.pump();
@@ -76,7 +76,7 @@ TEST_F(MapCommands, NewMapMakesABlankMapOfTheDialogsSize) {
 TEST_F(MapCommands, NewMapWithUnsavedChangesAnsweredNoChangesNothing) {
   GridMap& map = loadMap(10, 10, 0.0);
   state.mapChanged = true;
-  state.averagedCount = 3;
+  state.edit.averagedCount = 3;
   platform.answerMessageBox(false);
   answerNewMap("150", "350", "100");
   platform.command(ID_NEW_MAP);
@@ -88,7 +88,7 @@ TEST_F(MapCommands, NewMapWithUnsavedChangesAnsweredNoChangesNothing) {
   EXPECT_EQ(state.map.get(), &map);
   EXPECT_EQ(extent(), (Extent{0, 9, 0, 9}));
   EXPECT_TRUE(state.mapChanged);
-  EXPECT_EQ(state.averagedCount, 3);
+  EXPECT_EQ(state.edit.averagedCount, 3);
 }
 
 TEST_F(MapCommands, NewMapDialogCancelledOrRefusedMakesNoMap) {
@@ -309,7 +309,7 @@ TEST_F(MapCommands, ComparisonsWithoutAMapOrAFile) {
     EXPECT_EQ(lastMessage().caption, "Error");
   }
   EXPECT_FALSE(state.mapChanged);
-  EXPECT_EQ(state.averagedCount, 1);
+  EXPECT_EQ(state.edit.averagedCount, 1);
   EXPECT_EQ(map.get(1, 0), 0.0);
 }
 
@@ -375,13 +375,13 @@ TEST_F(MapCommands, AveragingCounts) {
   const std::string other = writeRow("other.map", "1 0 ", 2);
   platform.answerFileDialog(copy);
   platform.command(ID_AVERAGE_MAPS);
-  EXPECT_EQ(state.averagedCount, 2);
+  EXPECT_EQ(state.edit.averagedCount, 2);
   EXPECT_TRUE(state.mapChanged);
   EXPECT_EQ(map.get(0, 0), 0.0);
   EXPECT_EQ(map.get(1, 0), 1.0);
   platform.answerFileDialog(other);
   platform.command(ID_AVERAGE_MAPS);
-  EXPECT_EQ(state.averagedCount, 3);
+  EXPECT_EQ(state.edit.averagedCount, 3);
   EXPECT_DOUBLE_EQ(map.get(0, 0), 1.0 / 3);  // current values weigh 2, the new map 1
   EXPECT_DOUBLE_EQ(map.get(1, 0), 2.0 / 3);
   const auto last = platform.invalidations().back();
@@ -390,7 +390,7 @@ TEST_F(MapCommands, AveragingCounts) {
   // Loading resets the count.
   state.mapChanged = false;
   loadFile(copy);
-  EXPECT_EQ(state.averagedCount, 1);
+  EXPECT_EQ(state.edit.averagedCount, 1);
 }
 
 TEST_F(MapCommands, RosMapsSaveAndLoad) {

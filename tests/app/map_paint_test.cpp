@@ -99,11 +99,11 @@ TEST_F(MapPaint, PartialRepaintRedrawsOnlyTheDirtyCells) {
   platform.canvas().setPixel(500, 300, kRed);
   map.set(1.0, 2, 48);  // cell at pixels 16..23, 8..15
   map.set(1.0, 3, 48);  // changed too, but outside the dirty rectangle
-  state.dirtyRect = Rect{16, 8, 23, 15};
-  state.partialRepaint = true;
+  state.path.dirtyRect = Rect{16, 8, 23, 15};
+  state.path.partialRepaint = true;
   platform.invalidateAll(false);
   platform.pump();
-  EXPECT_FALSE(state.partialRepaint);
+  EXPECT_FALSE(state.path.partialRepaint);
   EXPECT_EQ(pixel(16, 8), kBlack);
   EXPECT_EQ(pixel(22, 14), kBlack);
   EXPECT_EQ(pixel(24, 8), grey(0));   // cell (3, 48) was not redrawn
@@ -114,8 +114,8 @@ TEST_F(MapPaint, PartialRepaintPastTheRightEdgeDrawsTheCellsInside) {
   GridMap& map = loadMap(100, 50, 0.0);
   map.set(1.0, 99, 49);
   map.set(1.0, 98, 49);
-  state.dirtyRect = Rect{790, 0, 900, 7};
-  state.partialRepaint = true;
+  state.path.dirtyRect = Rect{790, 0, 900, 7};
+  state.path.partialRepaint = true;
   platform.invalidate(Rect{0, 0, 900, 8}, false);
   platform.pump();
   EXPECT_EQ(pixel(799, 0), kBlack);
@@ -126,28 +126,28 @@ TEST_F(MapPaint, PartialRepaintPastTheRightEdgeDrawsTheCellsInside) {
 TEST_F(MapPaint, MapLayerSkippedWhileARunAnimationShowsLaterFrames) {
   GridMap& map = loadMap(100, 50, 0.0);
   map.set(1.0, 0, 49);
-  state.runAnimating = true;
-  state.runFirstFrame = false;
+  state.runs.runAnimating = true;
+  state.runs.runFirstFrame = false;
   platform.canvas().fillRect(Rect{0, 0, 8, 8}, kRed);
   platform.invalidate(Rect{0, 0, 8, 8}, false);
   platform.pump();
   EXPECT_EQ(pixel(0, 0), kRed);
-  state.runFirstFrame = true;  // the first frame draws the map and is consumed
+  state.runs.runFirstFrame = true;  // the first frame draws the map and is consumed
   platform.invalidate(Rect{0, 0, 8, 8}, false);
   platform.pump();
   EXPECT_EQ(pixel(0, 0), kBlack);
-  EXPECT_FALSE(state.runFirstFrame);
-  state.runAnimating = false;
+  EXPECT_FALSE(state.runs.runFirstFrame);
+  state.runs.runAnimating = false;
 }
 
 TEST_F(MapPaint, PathModeDrawsTheGraphThenThePathOverTheMap) {
   loadMap(100, 50, 0.0);
-  state.voronoiGraph = std::make_unique<VoronoiGraph>();
-  state.voronoiGraph->set(0.5, 10, 10);
-  state.voronoiGraph->set(0.5, 20, 20);
-  state.plannedPath = std::make_unique<PlannedPath>();
-  state.plannedPath->set(1, 20, 20);
-  state.plannedPath->set(1, 30, 30);
+  state.voronoi.graph = std::make_unique<VoronoiGraph>();
+  state.voronoi.graph->set(0.5, 10, 10);
+  state.voronoi.graph->set(0.5, 20, 20);
+  state.path.plannedPath = std::make_unique<PlannedPath>();
+  state.path.plannedPath->set(1, 20, 20);
+  state.path.plannedPath->set(1, 30, 30);
   // The centre pixel of a cell at scale 8.
   const auto centre = [this](int x, int y) { return pixel(x * 8 + 4, (49 - y) * 8 + 4); };
   repaintAll();  // Map mode: no overlays

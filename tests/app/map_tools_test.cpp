@@ -106,10 +106,10 @@ TEST_F(MapTools, ElevenPressesOfValueToSet) {
     platform.command(ID_VALUE_TO_SET);
     EXPECT_EQ(caption(MAP_BUTTON_VALUE_TO_SET), std::string("Value To Set=") + captions[n - 1]);
     if (n == 3) {
-      EXPECT_GT(state.valueToSet, 0.3);
+      EXPECT_GT(state.edit.valueToSet, 0.3);
     }
     if (n != 10) continue;
-    EXPECT_EQ(state.valueToSet, 0.9999999999999999);
+    EXPECT_EQ(state.edit.valueToSet, 0.9999999999999999);
     platform.command(ID_SET_POINT);
     press(12, 12);
     release(12, 12);
@@ -118,14 +118,14 @@ TEST_F(MapTools, ElevenPressesOfValueToSet) {
     EXPECT_EQ(pixel(12, 12), grey(99));
     platform.command(ID_SET_POINT);
   }
-  EXPECT_EQ(state.valueToSet, 0.0);
+  EXPECT_EQ(state.edit.valueToSet, 0.0);
   for (int n = 0; n < 4; ++n) platform.command(ID_TOLERANCE);
   EXPECT_EQ(caption(MAP_BUTTON_TOLERANCE), "Tolerance=0.4");
 }
 
 TEST_F(MapTools, PointToolSetsCellsAndRepaintsThem) {
   GridMap& map = loadMap(100, 50, 0.0);
-  state.valueToSet = 1.0;
+  state.edit.valueToSet = 1.0;
   platform.command(ID_SET_POINT);
   platform.clearLogs();
   press(20, 10);  // cell (2, 48)
@@ -166,7 +166,7 @@ TEST_F(MapTools, PointToolSetsCellsAndRepaintsThem) {
 TEST_F(MapTools, BoxRubberBandIsRemovedExactlyAndTheBoxRepainted) {
   GridMap& map = loadMap(100, 50, 0.0);
   ASSERT_EQ(state.view.scale(), 8);
-  state.valueToSet = 1.0;
+  state.edit.valueToSet = 1.0;
   platform.command(ID_SET_BOX);
   const std::vector<uint32_t> before = snapshot();
   press(100, 100);
@@ -199,7 +199,7 @@ TEST_F(MapTools, BoxRubberBandIsRemovedExactlyAndTheBoxRepainted) {
 
 TEST_F(MapTools, BoxEndingOutsideThePictureIsRefused) {
   GridMap& map = loadMap(100, 50, 0.0);
-  state.valueToSet = 1.0;
+  state.edit.valueToSet = 1.0;
   platform.command(ID_SET_BOX);
   const std::vector<uint32_t> before = snapshot();
   press(700, 300);
@@ -242,7 +242,7 @@ TEST_F(MapTools, ZoomBoxZoomsToTheDraggedCells) {
 
 TEST_F(MapTools, LineToolWritesTheCellsOfDrawLine) {
   GridMap& map = loadMap(100, 50, 0.0);
-  state.valueToSet = 1.0;
+  state.edit.valueToSet = 1.0;
   platform.command(ID_SET_LINE);
   const std::vector<uint32_t> before = snapshot();
   press(4, 395);  // cell (0, 0)
@@ -266,7 +266,7 @@ TEST_F(MapTools, LineToolWritesTheCellsOfDrawLine) {
   ASSERT_EQ(platform.invalidations().size(), 1u);
   EXPECT_TRUE(platform.invalidations()[0].whole);
   EXPECT_FALSE(platform.invalidations()[0].erase);
-  EXPECT_EQ(state.dirtyRect, (Rect{2, 388, 30, 397}));
+  EXPECT_EQ(state.path.dirtyRect, (Rect{2, 388, 30, 397}));
   platform.pump();
   EXPECT_EQ(pixel(24, 384), kBlack);  // cell (3, 1)
   EXPECT_EQ(pixel(24, 392), grey(0)); // cell (3, 0)
@@ -274,7 +274,7 @@ TEST_F(MapTools, LineToolWritesTheCellsOfDrawLine) {
 
 TEST_F(MapTools, LineWithAnEndOutsideIsRefused) {
   GridMap& map = loadMap(100, 50, 0.0);
-  state.valueToSet = 1.0;
+  state.edit.valueToSet = 1.0;
   platform.command(ID_SET_LINE);
   press(4, 395);
   drag(4, 450);
@@ -290,7 +290,7 @@ TEST_F(MapTools, FillRepaintsUpToTheNorthEdgeOfTheExtent) {
   GridMap& map = loadMap(100, 50, 0.0);
   for (int y = 0; y < 50; ++y) map.set(1.0, 50, y);  // a wall down column 50
   platform.command(ID_ZOOM_OUT);  // the extent no longer starts at the top pixel
-  state.valueToSet = 0.5;
+  state.edit.valueToSet = 0.5;
   platform.command(ID_SET_FILL);
   platform.clearLogs();
   press(pixelOfCell(10, 10).x, pixelOfCell(10, 10).y);
@@ -351,7 +351,7 @@ TEST_F(MapTools, SubsampledToolsUseTheBlockUnderThePointer) {
   GridMap& map = loadMap(2000, 2000, 0.5);
   ASSERT_TRUE(state.view.subsampled());
   ASSERT_EQ(state.view.cellsPerPixel(), 3);  // 0.36 pixels per cell: blocks of 3 x 3
-  state.valueToSet = 1.0;
+  state.edit.valueToSet = 1.0;
   platform.command(ID_SET_POINT);
   press(1, 1);  // block x 3..5, y 1996..1994
   release(1, 1);

@@ -114,7 +114,7 @@ TEST_F(PanelsTest, ModeButtonsSwitchPanels) {
   EXPECT_EQ(visibleCount(state.mapPanel), 0);
   EXPECT_EQ(visibleCount(state.pathPanel), 19);
   EXPECT_EQ(visibleCount(state.runPanel), 0);
-  ASSERT_TRUE(state.goalPlanner);
+  ASSERT_TRUE(state.path.goalPlanner);
 
   platform.command(17);  // Path: To RobotRun Mode
   EXPECT_EQ(state.mode, MODE_RUN);
@@ -163,7 +163,7 @@ TEST_F(PanelsTest, ModeSwitchesRepaintTheRightArea) {
 // without erasing, so the path stays drawn until the paint replaces it.
 TEST_F(PanelsTest, ModeSwitchesWithAPathStoredRepaintWithoutErasing) {
   open();
-  state.goalPairs.insert(Segment{100, 200, 300, 400});
+  state.path.goalPairs.insert(Segment{100, 200, 300, 400});
   platform.pump();
   platform.clearLogs();
   platform.command(50);  // Map -> Path
@@ -183,16 +183,16 @@ TEST_F(PanelsTest, ModeSwitchesWithAPathStoredRepaintWithoutErasing) {
 // The goal planner is made on the first visit to Path mode, with the keep-off distance of then.
 TEST_F(PanelsTest, FirstVisitToPathModeMakesTheGoalPlanner) {
   open();
-  state.keepOffDistance = 350;
+  state.path.keepOffDistance = 350;
   platform.command(19);  // RobotRun mode first: no planner yet
-  EXPECT_FALSE(state.goalPlanner);
+  EXPECT_FALSE(state.path.goalPlanner);
   platform.command(8);  // RobotRun -> Path
-  ASSERT_TRUE(state.goalPlanner);
-  EXPECT_EQ(state.goalPlanner->keepOff(), 350);
-  const GoalPlanner* planner = state.goalPlanner.get();
+  ASSERT_TRUE(state.path.goalPlanner);
+  EXPECT_EQ(state.path.goalPlanner->keepOff(), 350);
+  const GoalPlanner* planner = state.path.goalPlanner.get();
   platform.command(50);
   platform.command(50);
-  EXPECT_EQ(state.goalPlanner.get(), planner);  // kept, not remade
+  EXPECT_EQ(state.path.goalPlanner.get(), planner);  // kept, not remade
 }
 
 TEST_F(PanelsTest, EnteringPathModeEndsTheMapTool) {

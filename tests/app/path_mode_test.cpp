@@ -77,10 +77,10 @@ class PathMode : public WindowFixture {
     ASSERT_EQ(state.tool, 7);
     click(ax, ay);
     click(bx, by);
-    ASSERT_TRUE(state.animating);
+    ASSERT_TRUE(state.path.animating);
     // Paints run alongside the planner steps, as the message loop would deliver them.
-    while (!state.doneEvent->isSet()) platform.pump();
-    state.doneEvent->wait();
+    while (!state.path.doneEvent->isSet()) platform.pump();
+    state.path.doneEvent->wait();
     platform.pump();
   }
 
@@ -107,17 +107,17 @@ TEST_F(PathMode, TwoClicksPlanFromSecondToFirstAndDrawRed) {
   click(1, 5);
   click(18, 5);
   EXPECT_EQ(state.tool, 0);
-  ASSERT_EQ(state.goalPairs.getCount(), 1);
-  const Segment pair = state.goalPairs.head()->payload;
+  ASSERT_EQ(state.path.goalPairs.getCount(), 1);
+  const Segment pair = state.path.goalPairs.head()->payload;
   EXPECT_EQ(pair.x1, 1800);
   EXPECT_EQ(pair.y1, 500);
   EXPECT_EQ(pair.x2, 100);
   EXPECT_EQ(pair.y2, 500);
-  ASSERT_EQ(state.pathSegments.getCount(), state.goalPlanner->getCount() - 1);
-  EXPECT_GE(state.pathSegments.getCount(), 2);  // around the wall
-  EXPECT_EQ(countInvalidSegments(*state.map, state.pathSegments), 0);
-  EXPECT_EQ(state.pathSegments.head()->payload.x1, 1800);
-  EXPECT_EQ(state.pathSegments.tail()->payload.x2, 100);
+  ASSERT_EQ(state.path.pathSegments.getCount(), state.path.goalPlanner->getCount() - 1);
+  EXPECT_GE(state.path.pathSegments.getCount(), 2);  // around the wall
+  EXPECT_EQ(countInvalidSegments(*state.map, state.path.pathSegments), 0);
+  EXPECT_EQ(state.path.pathSegments.head()->payload.x1, 1800);
+  EXPECT_EQ(state.path.pathSegments.tail()->payload.x2, 100);
   platform.pump();
   EXPECT_EQ(pixelOf(18, 5), kRed);
   EXPECT_EQ(pixelOf(1, 5), kRed);
@@ -135,10 +135,10 @@ TEST_F(PathMode, CreatePathButtonTogglesAndDropsAFirstClick) {
   platform.command(ID_CREATE_PATH);
   EXPECT_EQ(state.clickCount, 0);
   click(2, 2);
-  EXPECT_EQ(state.goalPairs.getCount(), 0);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 0);
   click(15, 2);
-  EXPECT_EQ(state.goalPairs.getCount(), 1);
-  EXPECT_EQ(state.goalPairs.head()->payload.x2, 200);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 1);
+  EXPECT_EQ(state.path.goalPairs.head()->payload.x2, 200);
 }
 
 TEST_F(PathMode, RefusalsShowTheirMessages) {
@@ -169,8 +169,8 @@ TEST_F(PathMode, RefusalsShowTheirMessages) {
   click(1, 1);
   click(9, 4);  // on the wall
   EXPECT_EQ(lastMessage().text, "Path Creation Failed");
-  EXPECT_EQ(state.goalPairs.getCount(), 0);
-  EXPECT_TRUE(state.plannerMapReady);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 0);
+  EXPECT_TRUE(state.path.plannerMapReady);
 }
 
 TEST_F(PathMode, LengthAndValidityReportOnSegments) {
@@ -195,7 +195,7 @@ TEST_F(PathMode, SaveAndLoadPathRoundTrip) {
   platform.command(ID_CREATE_PATH);
   click(1, 5);
   click(18, 5);
-  const int segments = state.pathSegments.getCount();
+  const int segments = state.path.pathSegments.getCount();
   ASSERT_GE(segments, 2);
   platform.answerFileDialog(file("out.pat"));
   platform.command(ID_SAVE_PATH);
@@ -213,17 +213,17 @@ TEST_F(PathMode, SaveAndLoadPathRoundTrip) {
   platform.answerMessageBox(false);
   platform.command(ID_LOAD_PATH);
   EXPECT_EQ(lastMessage().caption, "Discard Current Paths?");
-  EXPECT_EQ(state.pathSegments.getCount(), segments);
-  EXPECT_EQ(state.goalPairs.getCount(), 1);
+  EXPECT_EQ(state.path.pathSegments.getCount(), segments);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 1);
 
   platform.answerMessageBox(true);
   platform.answerFileDialog(file("out.pat"));
   platform.command(ID_LOAD_PATH);
-  EXPECT_EQ(state.goalPairs.getCount(), 0);
-  ASSERT_EQ(state.pathSegments.getCount(), segments);
-  EXPECT_EQ(state.pathSegments.head()->payload.x1, 1800);
-  EXPECT_EQ(state.plannedPath->get(18, 5), 1);
-  EXPECT_EQ(state.plannedPath->get(1, 5), 1);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 0);
+  ASSERT_EQ(state.path.pathSegments.getCount(), segments);
+  EXPECT_EQ(state.path.pathSegments.head()->payload.x1, 1800);
+  EXPECT_EQ(state.path.plannedPath->get(18, 5), 1);
+  EXPECT_EQ(state.path.plannedPath->get(1, 5), 1);
 }
 
 TEST_F(PathMode, FarOffPathFileKeepsTheRasterBounded) {
@@ -231,10 +231,10 @@ TEST_F(PathMode, FarOffPathFileKeepsTheRasterBounded) {
   write("far.pat", "-2000000000 100 2000000000 100 0 0 300 0 ");
   platform.answerFileDialog(file("far.pat"));
   platform.command(ID_LOAD_PATH);
-  ASSERT_EQ(state.pathSegments.getCount(), 2);
-  EXPECT_LE(state.plannedPath->allocatedCells(), std::int64_t{16} << 20);
-  EXPECT_EQ(state.plannedPath->get(2, 0), 1);
-  EXPECT_EQ(state.plannedPath->get(5, 1), 1);
+  ASSERT_EQ(state.path.pathSegments.getCount(), 2);
+  EXPECT_LE(state.path.plannedPath->allocatedCells(), std::int64_t{16} << 20);
+  EXPECT_EQ(state.path.plannedPath->get(2, 0), 1);
+  EXPECT_EQ(state.path.plannedPath->get(5, 1), 1);
   platform.command(ID_LENGTH);
   EXPECT_EQ(lastMessage().text, "4000000300.00000");
 }
@@ -247,20 +247,20 @@ TEST_F(PathMode, GoalsPlanSaveAndLoadBack) {
   platform.command(ID_LOAD_GOALS);
   EXPECT_EQ(lastMessage().text, "From a total of 3 paths\n 2 could not be completed");
   EXPECT_EQ(lastMessage().caption, "Result");
-  ASSERT_EQ(state.goalPairs.getCount(), 1);
+  ASSERT_EQ(state.path.goalPairs.getCount(), 1);
 
   platform.answerFileDialog(file("saved.gol"));
   platform.command(ID_SAVE_GOALS);
   EXPECT_EQ(read("saved.gol"), "100 500 1800 500 ");
 
   platform.command(ID_RESET_PATH);
-  EXPECT_EQ(state.goalPairs.getCount(), 0);
-  EXPECT_EQ(state.pathSegments.getCount(), 0);
-  EXPECT_FALSE(state.plannerMapReady);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 0);
+  EXPECT_EQ(state.path.pathSegments.getCount(), 0);
+  EXPECT_FALSE(state.path.plannerMapReady);
   platform.answerFileDialog(file("saved.gol"));
   platform.command(ID_LOAD_GOALS);
   EXPECT_EQ(lastMessage().text, "From a total of 1 paths\n 0 could not be completed");
-  EXPECT_EQ(state.goalPairs.getCount(), 1);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 1);
 }
 
 TEST_F(PathMode, GoalFileNameMustEndInLowerCaseGol) {
@@ -270,7 +270,7 @@ TEST_F(PathMode, GoalFileNameMustEndInLowerCaseGol) {
   platform.command(ID_LOAD_GOALS);
   EXPECT_EQ(lastMessage().text, "File must have extension .gol");
   EXPECT_EQ(lastMessage().caption, "Error");
-  EXPECT_EQ(state.goalPairs.getCount(), 0);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 0);
 }
 
 TEST_F(PathMode, SetKeepOffDiscardsPathsOnlyWhenChanged) {
@@ -278,18 +278,18 @@ TEST_F(PathMode, SetKeepOffDiscardsPathsOnlyWhenChanged) {
   platform.command(ID_CREATE_PATH);
   click(1, 5);
   click(18, 5);
-  ASSERT_EQ(state.goalPairs.getCount(), 1);
+  ASSERT_EQ(state.path.goalPairs.getCount(), 1);
   using Step = HeadlessPlatform::DialogStep;
   platform.answerDialog({Step{Step::Action::SetField, 1035, "100"}, Step{Step::Action::Press, 1, ""}});
   platform.command(ID_KEEP_OFF);
-  EXPECT_EQ(state.goalPairs.getCount(), 1);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 1);
   platform.answerDialog({Step{Step::Action::SetField, 1035, "0"}, Step{Step::Action::Press, 1, ""}});
   platform.command(ID_KEEP_OFF);
-  EXPECT_EQ(state.keepOffDistance, 0);
-  EXPECT_EQ(state.goalPairs.getCount(), 0);
-  EXPECT_EQ(state.pathSegments.getCount(), 0);
-  EXPECT_TRUE(state.plannedPath->isEmpty() || state.plannedPath->get(18, 5) == 0);
-  EXPECT_EQ(state.goalPlanner->keepOff(), 0);
+  EXPECT_EQ(state.path.keepOffDistance, 0);
+  EXPECT_EQ(state.path.goalPairs.getCount(), 0);
+  EXPECT_EQ(state.path.pathSegments.getCount(), 0);
+  EXPECT_TRUE(state.path.plannedPath->isEmpty() || state.path.plannedPath->get(18, 5) == 0);
+  EXPECT_EQ(state.path.goalPlanner->keepOff(), 0);
 }
 
 TEST_F(PathMode, AnimatedPathSpreadsBlueAndIsDrawnOnStop) {
@@ -297,8 +297,8 @@ TEST_F(PathMode, AnimatedPathSpreadsBlueAndIsDrawnOnStop) {
   animateBetween(1, 5, 18, 5);
   EXPECT_EQ(visiblePathButtons(), 2);
   EXPECT_EQ(platform.button(state.pathPanel.at(std::size_t(PATH_BUTTON_CREATE_ANIM))).caption, "Stop Animating");
-  ASSERT_NE(state.animPlanner, nullptr);
-  ASSERT_NE(state.animPlanner->result(), nullptr);
+  ASSERT_NE(state.path.animPlanner, nullptr);
+  ASSERT_NE(state.path.animPlanner->result(), nullptr);
   // The found path is green, the ends red, searched cells in blue shades.
   EXPECT_EQ(pixelOf(1, 5), kRed);
   EXPECT_EQ(pixelOf(18, 5), kRed);
@@ -313,13 +313,13 @@ TEST_F(PathMode, AnimatedPathSpreadsBlueAndIsDrawnOnStop) {
   EXPECT_GT(blue, 0);
 
   platform.command(ID_CREATE_ANIM);  // Stop Animating
-  EXPECT_FALSE(state.animating);
-  EXPECT_EQ(state.animPlanner, nullptr);
+  EXPECT_FALSE(state.path.animating);
+  EXPECT_EQ(state.path.animPlanner, nullptr);
   EXPECT_EQ(visiblePathButtons(), int(state.pathPanel.size()));
   EXPECT_EQ(platform.button(state.pathPanel.at(std::size_t(PATH_BUTTON_CREATE_ANIM))).caption, "Create Anim Path");
-  ASSERT_NE(state.plannedPath, nullptr);
-  EXPECT_EQ(state.plannedPath->get(1, 5), 1);
-  EXPECT_EQ(state.plannedPath->get(18, 5), 1);
+  ASSERT_NE(state.path.plannedPath, nullptr);
+  EXPECT_EQ(state.path.plannedPath->get(1, 5), 1);
+  EXPECT_EQ(state.path.plannedPath->get(18, 5), 1);
   // Drawn, but not kept for saving or measuring.
   platform.command(ID_SAVE_PATH);
   EXPECT_EQ(lastMessage().text, "No Path to Save");
@@ -336,7 +336,7 @@ TEST_F(PathMode, AtOnePixelPerCellPathIsGreenAndAnchorsRed) {
   useMap(rows);
   ASSERT_EQ(state.view.scale(), 1);
   animateBetween(10, 350, 790, 350);
-  ASSERT_NE(state.animPlanner->result(), nullptr);
+  ASSERT_NE(state.path.animPlanner->result(), nullptr);
   int green = 0, red = 0;
   const Canvas& canvas = platform.canvas();
   for (int y = 0; y < canvas.height(); ++y)
@@ -358,11 +358,11 @@ TEST_F(PathMode, FailedAnimationDrawsNothing) {
       "..........",
   });
   animateBetween(0, 0, 7, 2);  // the goal is walled in
-  ASSERT_NE(state.animPlanner, nullptr);
-  EXPECT_TRUE(state.animPlanner->hasFailed());
+  ASSERT_NE(state.path.animPlanner, nullptr);
+  EXPECT_TRUE(state.path.animPlanner->hasFailed());
   platform.command(ID_CREATE_ANIM);
-  EXPECT_EQ(state.animPlanner, nullptr);
-  EXPECT_TRUE(!state.plannedPath || state.plannedPath->isEmpty());
+  EXPECT_EQ(state.path.animPlanner, nullptr);
+  EXPECT_TRUE(!state.path.plannedPath || state.path.plannedPath->isEmpty());
   EXPECT_TRUE(platform.messages().empty());
 }
 
@@ -370,16 +370,16 @@ TEST_F(PathMode, InvalidSecondClickLeavesOnlyStopAndExit) {
   useMap(kRoom);
   platform.command(ID_CREATE_ANIM);
   click(1, 1);
-  EXPECT_TRUE(state.startMarked);
+  EXPECT_TRUE(state.path.startMarked);
   platform.mouse({MouseEvent::Kind::LeftDown, 5000, 5000, true});
   EXPECT_EQ(lastMessage().text, "Invalid Selection");
-  EXPECT_FALSE(state.animating);
+  EXPECT_FALSE(state.path.animating);
   EXPECT_EQ(state.tool, 0);
   EXPECT_EQ(visiblePathButtons(), 2);
   EXPECT_EQ(platform.button(state.pathPanel.at(std::size_t(PATH_BUTTON_CREATE_ANIM))).caption, "Stop Animating");
   platform.command(ID_CREATE_ANIM);
   EXPECT_EQ(visiblePathButtons(), int(state.pathPanel.size()));
-  EXPECT_EQ(state.animPlanner, nullptr);
+  EXPECT_EQ(state.path.animPlanner, nullptr);
 }
 
 TEST_F(PathMode, StopRightAfterStartJoinsTheThreadOnABigMap) {
@@ -388,12 +388,12 @@ TEST_F(PathMode, StopRightAfterStartJoinsTheThreadOnABigMap) {
   platform.command(ID_CREATE_ANIM);
   click(2, 2);
   click(297, 297);
-  ASSERT_TRUE(state.animating);
+  ASSERT_TRUE(state.path.animating);
   platform.pump();
   platform.command(ID_CREATE_ANIM);
-  EXPECT_FALSE(state.animating);
-  EXPECT_FALSE(state.animThread.joinable());
-  EXPECT_EQ(state.animPlanner, nullptr);
+  EXPECT_FALSE(state.path.animating);
+  EXPECT_FALSE(state.path.animThread.joinable());
+  EXPECT_EQ(state.path.animPlanner, nullptr);
 }
 
 TEST_F(PathMode, ClosingTheWindowStopsARunningAnimation) {
@@ -402,10 +402,10 @@ TEST_F(PathMode, ClosingTheWindowStopsARunningAnimation) {
   platform.command(ID_CREATE_ANIM);
   click(2, 2);
   click(297, 297);
-  ASSERT_TRUE(state.animating);
+  ASSERT_TRUE(state.path.animating);
   platform.destroyWindow();
-  EXPECT_FALSE(state.animThread.joinable());
-  EXPECT_TRUE(state.doneEvent->isSet());
+  EXPECT_FALSE(state.path.animThread.joinable());
+  EXPECT_TRUE(state.path.doneEvent->isSet());
 }
 
 }  // namespace

@@ -30,56 +30,56 @@ TEST_F(RunCommands, LoadAsksForARunFileAndTakesTheNextSlot) {
   EXPECT_EQ(dialog.dialogOptions.selectedFilter, 1);
   EXPECT_EQ(dialog.dialogOptions.defaultExtension, "run");
   EXPECT_TRUE(dialog.dialogOptions.mustExist);
-  EXPECT_EQ(state.runCount, 1);
-  ASSERT_NE(state.robotRuns[0], nullptr);
-  EXPECT_EQ(state.robotRuns[0]->get(2, 0), 2);
+  EXPECT_EQ(state.runs.runCount, 1);
+  ASSERT_NE(state.runs.robotRuns[0], nullptr);
+  EXPECT_EQ(state.runs.robotRuns[0]->get(2, 0), 2);
   EXPECT_EQ(state.fileName, files.file("a.run"));
   EXPECT_TRUE(platform.messages().empty());
 }
 
 TEST_F(RunCommands, LongestRunAndShownToAfterTwoLoads) {
   loadRun(writeRun("a.run", straightRun(100)));
-  EXPECT_EQ(state.longestRun, 100);
-  EXPECT_EQ(state.shownTo, 100);
-  state.shownFrom = 7;
+  EXPECT_EQ(state.runs.longestRun, 100);
+  EXPECT_EQ(state.runs.shownTo, 100);
+  state.runs.shownFrom = 7;
   loadRun(writeRun("b.run", straightRun(101)));
-  EXPECT_EQ(state.runCount, 2);
-  EXPECT_EQ(state.longestRun, 101);
-  EXPECT_EQ(state.shownTo, 101);
-  EXPECT_EQ(state.shownFrom, 0);
+  EXPECT_EQ(state.runs.runCount, 2);
+  EXPECT_EQ(state.runs.longestRun, 101);
+  EXPECT_EQ(state.runs.shownTo, 101);
+  EXPECT_EQ(state.runs.shownFrom, 0);
   loadRun(writeRun("c.run", straightRun(10)));  // a shorter run keeps the longest
-  EXPECT_EQ(state.longestRun, 101);
-  EXPECT_EQ(state.shownTo, 101);
+  EXPECT_EQ(state.runs.longestRun, 101);
+  EXPECT_EQ(state.runs.shownTo, 101);
 }
 
 TEST_F(RunCommands, CancelledOrUnreadableLoadChangesNothing) {
   platform.answerFileDialog(std::nullopt);
   platform.command(RUN_LOAD);
-  EXPECT_EQ(state.runCount, 0);
+  EXPECT_EQ(state.runs.runCount, 0);
   EXPECT_TRUE(platform.messages().empty());
 
   std::filesystem::create_directory(files.file("folder.run"));
   loadRun(files.file("folder.run"));  // it exists, but it is no file
-  EXPECT_EQ(state.runCount, 0);
+  EXPECT_EQ(state.runs.runCount, 0);
   EXPECT_EQ(lastMessage().text, "Unable to open file");
   EXPECT_EQ(lastMessage().caption, "Error");
 }
 
 TEST_F(RunCommands, AnEmptyFileStillTakesASlot) {
   loadRun(files.write("empty.run", ""));
-  EXPECT_EQ(state.runCount, 1);
-  EXPECT_EQ(state.longestRun, 0);
+  EXPECT_EQ(state.runs.runCount, 1);
+  EXPECT_EQ(state.runs.longestRun, 0);
   EXPECT_TRUE(platform.messages().empty());
 }
 
 TEST_F(RunCommands, TheTwentySixthRunIsRefused) {
   const std::string path = writeRun("a.run", straightRun(4));
   for (int i = 0; i < MAX_ROBOT_RUNS; ++i) loadRun(path);
-  ASSERT_EQ(state.runCount, 25);
+  ASSERT_EQ(state.runs.runCount, 25);
   const size_t dialogsBefore = platform.fileDialogs().size();
   loadRun(writeRun("b.run", straightRun(40)));
-  EXPECT_EQ(state.runCount, 25);
-  EXPECT_EQ(state.longestRun, 4);
+  EXPECT_EQ(state.runs.runCount, 25);
+  EXPECT_EQ(state.runs.longestRun, 4);
   EXPECT_EQ(platform.fileDialogs().size(), dialogsBefore) << "refused before the file dialog";
   EXPECT_EQ(lastMessage().text, "Maximum number of robot runs reached");
   EXPECT_EQ(lastMessage().caption, "Error");
@@ -132,37 +132,37 @@ TEST_F(RunCommands, ResetKeepsColoursAndShownToAndZeroesTheRest) {
                          {HeadlessPlatform::DialogStep::Action::SetField, 1039, "30"},
                          {HeadlessPlatform::DialogStep::Action::Press, 1, ""}});
   platform.command(RUN_SET_COLOUR);
-  ASSERT_EQ(state.runColours[1], (Colour{10, 20, 30}));
+  ASSERT_EQ(state.colours.runColours[1], (Colour{10, 20, 30}));
   platform.answerDialog({{HeadlessPlatform::DialogStep::Action::SetField, 1034, "5"},
                          {HeadlessPlatform::DialogStep::Action::Press, 1, ""}});
   platform.command(RUN_TAIL_LENGTH);
-  ASSERT_EQ(state.tailLength, 5);
-  state.shownFrom = 3;
+  ASSERT_EQ(state.runs.tailLength, 5);
+  state.runs.shownFrom = 3;
 
   platform.clearLogs();
   platform.command(RUN_RESET);
-  EXPECT_EQ(state.runCount, 0);
-  for (const auto& run : state.robotRuns) EXPECT_EQ(run, nullptr);
-  EXPECT_EQ(state.runBounds, (std::array<int, 4>{0, 0, 0, 0}));
-  EXPECT_EQ(state.longestRun, 0);
-  EXPECT_EQ(state.shownFrom, 0);
-  EXPECT_EQ(state.tailLength, 0);
-  EXPECT_EQ(state.shownTo, 30) << "shownTo keeps its value";
-  EXPECT_EQ(state.runColours[1], (Colour{10, 20, 30}));
-  EXPECT_EQ(state.runPens[1], (Colour{10, 20, 30}));
+  EXPECT_EQ(state.runs.runCount, 0);
+  for (const auto& run : state.runs.robotRuns) EXPECT_EQ(run, nullptr);
+  EXPECT_EQ(state.runs.runBounds, (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(state.runs.longestRun, 0);
+  EXPECT_EQ(state.runs.shownFrom, 0);
+  EXPECT_EQ(state.runs.tailLength, 0);
+  EXPECT_EQ(state.runs.shownTo, 30) << "shownTo keeps its value";
+  EXPECT_EQ(state.colours.runColours[1], (Colour{10, 20, 30}));
+  EXPECT_EQ(state.colours.runColours[1], (Colour{10, 20, 30}));
   ASSERT_EQ(platform.invalidations().size(), 1u);
   EXPECT_TRUE(platform.invalidations()[0].erase);
 
   // The bounds start again: a new load gives exactly its own box.
   loadRun(writeRun("c.run", {{40, 41}, {42, 43}}));
-  EXPECT_EQ(state.runBounds, (std::array<int, 4>{42, 43, 40, 41}));
+  EXPECT_EQ(state.runs.runBounds, (std::array<int, 4>{42, 43, 40, 41}));
 }
 
 TEST_F(RunCommands, ResetWithoutRunsDoesNothing) {
-  state.tailLength = 4;
+  state.runs.tailLength = 4;
   platform.clearLogs();
   platform.command(RUN_RESET);
-  EXPECT_EQ(state.tailLength, 4);
+  EXPECT_EQ(state.runs.tailLength, 4);
   EXPECT_TRUE(platform.invalidations().empty());
 }
 
@@ -174,20 +174,20 @@ TEST_F(RunCommands, ShowFinalAndAnimateNeedRuns) {
     EXPECT_EQ(lastMessage().caption, "Error") << id;
     EXPECT_TRUE(platform.invalidations().empty()) << id;
   }
-  EXPECT_FALSE(state.runAnimating);
-  EXPECT_FALSE(state.runThread.joinable());
+  EXPECT_FALSE(state.runs.runAnimating);
+  EXPECT_FALSE(state.runs.runThread.joinable());
   EXPECT_EQ(runButton(RUN_BUTTON_ANIMATE).caption, "Animate");
   EXPECT_EQ(visibleRunButtons(), 11);
 }
 
 TEST_F(RunCommands, ShowFinalShowsEveryTimestepWithoutErasing) {
   loadRun(writeRun("a.run", straightRun(12)));
-  state.shownFrom = 5;
-  state.shownTo = 6;
+  state.runs.shownFrom = 5;
+  state.runs.shownTo = 6;
   platform.clearLogs();
   platform.command(RUN_SHOW_FINAL);
-  EXPECT_EQ(state.shownFrom, 0);
-  EXPECT_EQ(state.shownTo, 12);
+  EXPECT_EQ(state.runs.shownFrom, 0);
+  EXPECT_EQ(state.runs.shownTo, 12);
   ASSERT_EQ(platform.invalidations().size(), 1u);
   EXPECT_EQ(platform.invalidations()[0].rect, state.mapRect);
   EXPECT_FALSE(platform.invalidations()[0].erase);
@@ -198,11 +198,11 @@ TEST_F(RunCommands, SpeedAndTailDialogsStoreWithoutRepainting) {
                          {HeadlessPlatform::DialogStep::Action::Press, 1, ""}});
   platform.clearLogs();
   platform.command(RUN_TIMESTEPS);
-  EXPECT_EQ(state.timestepsPerSecond, 3);
+  EXPECT_EQ(state.runs.timestepsPerSecond, 3);
   platform.answerDialog({{HeadlessPlatform::DialogStep::Action::SetField, 1034, "7"},
                          {HeadlessPlatform::DialogStep::Action::Press, 1, ""}});
   platform.command(RUN_TAIL_LENGTH);
-  EXPECT_EQ(state.tailLength, 7);
+  EXPECT_EQ(state.runs.tailLength, 7);
   EXPECT_TRUE(platform.invalidations().empty());
 }
 

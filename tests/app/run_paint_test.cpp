@@ -13,17 +13,17 @@ class RunPaint : public RunFixture {
  protected:
   // The first frame of an animation: the erasing repaint that draws the map layer.
   void beginAnimation(int tailLength) {
-    state.tailLength = tailLength;
-    state.runAnimating = true;
-    state.runFirstFrame = true;
-    state.shownFrom = 0;
-    state.shownTo = 0;
+    state.runs.tailLength = tailLength;
+    state.runs.runAnimating = true;
+    state.runs.runFirstFrame = true;
+    state.runs.shownFrom = 0;
+    state.runs.shownTo = 0;
     platform.invalidate(state.mapRect, true);
     platform.pump();
   }
   // The paint after the thread has added timesteps up to shownTo.
   void frame(int shownTo) {
-    state.shownTo = shownTo;
+    state.runs.shownTo = shownTo;
     platform.invalidate(state.mapRect, false);
     platform.pump();
   }
@@ -93,8 +93,8 @@ TEST_F(RunPaint, LaterTimestepsAndLaterRunsCoverEarlierOnes) {
 TEST_F(RunPaint, OnlyTheShownTimestepsAreDrawn) {
   loadMap(30, 5, 0.0);
   loadRun(writeRun("a.run", eastAlong(2, 20)));
-  state.shownFrom = 4;
-  state.shownTo = 9;
+  state.runs.shownFrom = 4;
+  state.runs.shownTo = 9;
   repaintAll();
   for (int x = 0; x < 20; ++x) EXPECT_EQ(cellCentre(x, 2), x >= 4 && x < 9 ? kRunRed : grey(0)) << x;
 }
@@ -111,7 +111,7 @@ TEST_F(RunPaint, TailRestoresTheMapFiveTimestepsBehind) {
   loadRun(writeRun("a.run", eastAlong(2, 20)));
   beginAnimation(5);
   for (int shownTo = 1; shownTo <= 11; ++shownTo) frame(shownTo);  // the last draws timestep 10
-  EXPECT_EQ(state.shownFrom, 10);
+  EXPECT_EQ(state.runs.shownFrom, 10);
   EXPECT_EQ(cellCentre(0, 2), kRunRed) << "timestep 0 is never erased";
   for (int x = 1; x <= 5; ++x) {
     EXPECT_EQ(cellCentre(x, 2), grey(20)) << x;
@@ -177,9 +177,9 @@ TEST_F(RunPaint, StopAnimatingAfterTheLastFrameShowsTheRunsWhole) {
   // The thread has ended by itself: no frame request of its own follows the stop.
   platform.clearLogs();
   platform.command(RUN_ANIMATE);
-  EXPECT_FALSE(state.runAnimating);
-  EXPECT_EQ(state.shownFrom, 0);
-  EXPECT_EQ(state.shownTo, 20);
+  EXPECT_FALSE(state.runs.runAnimating);
+  EXPECT_EQ(state.runs.shownFrom, 0);
+  EXPECT_EQ(state.runs.shownTo, 20);
   platform.pump();
   for (int x = 0; x < 20; ++x) EXPECT_EQ(cellCentre(x, 2), kRunRed) << x;
 }

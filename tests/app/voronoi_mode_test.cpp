@@ -48,7 +48,7 @@ class VoronoiModeTest : public DisplayFixture {
   }
 
   bool graphHasEdges() const {
-    const VoronoiGraph& g = *state.voronoiGraph;
+    const VoronoiGraph& g = *state.voronoi.graph;
     if (g.isEmpty()) return false;
     for (int y = g.extent(DIR_SOUTH); y <= g.extent(DIR_NORTH); ++y)
       for (int x = g.extent(DIR_WEST); x <= g.extent(DIR_EAST); ++x)
@@ -64,7 +64,7 @@ TEST_F(VoronoiModeTest, CalcWithoutAMapSaysSo) {
   ASSERT_EQ(platform.messages().size(), 1u);
   EXPECT_EQ(lastMessage().text, "No Map Loaded!");
   EXPECT_EQ(lastMessage().caption, "Error:");
-  EXPECT_EQ(state.voronoiGraph, nullptr);
+  EXPECT_EQ(state.voronoi.graph, nullptr);
 }
 
 TEST_F(VoronoiModeTest, PathPanelButtonsReachTheCommands) {
@@ -73,7 +73,7 @@ TEST_F(VoronoiModeTest, PathPanelButtonsReachTheCommands) {
   platform.press(platform.visibleButton("Save Voronoi"));
   EXPECT_EQ(lastMessage().text, "No Voronoi Map Generated!");
   platform.press(platform.visibleButton("Calc Voronoi"));
-  ASSERT_NE(state.voronoiGraph, nullptr);
+  ASSERT_NE(state.voronoi.graph, nullptr);
   EXPECT_TRUE(graphHasEdges());
 }
 
@@ -89,20 +89,20 @@ TEST_F(VoronoiModeTest, AsksOnlyAboveFiftyFiveObstacles) {
   voronoiCommand(state, kCalc);
   EXPECT_EQ(questionsAsked(), 1);
   EXPECT_TRUE(platform.progressDialogs().empty());
-  ASSERT_NE(state.voronoiGraph, nullptr);
+  ASSERT_NE(state.voronoi.graph, nullptr);
   EXPECT_FALSE(graphHasEdges()) << "declining leaves the cleared graph";
 }
 
 TEST_F(VoronoiModeTest, CalcGivesTheGraphOfTheKeepOffDistance) {
   twoWalls();
-  state.keepOffDistance = 299;  // 2 cells: the gap limit is 5.414, the walls are 10 apart
+  state.path.keepOffDistance = 299;  // 2 cells: the gap limit is 5.414, the walls are 10 apart
   platform.clearLogs();
   voronoiCommand(state, kCalc);
-  ASSERT_NE(state.voronoiGraph, nullptr);
+  ASSERT_NE(state.voronoi.graph, nullptr);
   VoronoiGraph direct;
   ASSERT_TRUE(direct.calculate(state.map.get(), 0.5, 2.0, -1.0, -1.0));
-  EXPECT_EQ(testing::compactText(*state.voronoiGraph), testing::compactText(direct));
-  for (int x = 0; x <= 20; ++x) EXPECT_EQ(state.voronoiGraph->get(x, 5), 0.5) << x;
+  EXPECT_EQ(testing::compactText(*state.voronoi.graph), testing::compactText(direct));
+  for (int x = 0; x <= 20; ++x) EXPECT_EQ(state.voronoi.graph->get(x, 5), 0.5) << x;
   ASSERT_EQ(platform.progressDialogs().size(), 1u);
   EXPECT_FALSE(platform.progressDialogs()[0].cancelled);
   EXPECT_NE(platform.progressDialogs()[0].textAtClose.find("41 of 41 sites done"), std::string::npos)
@@ -114,11 +114,11 @@ TEST_F(VoronoiModeTest, CalcGivesTheGraphOfTheKeepOffDistance) {
   EXPECT_FALSE(repaints.back().erase);
 
   // With 220 mm the limit is 5.414 as well; with 0 mm the walls' own neighbours pair up.
-  state.keepOffDistance = 0;
+  state.path.keepOffDistance = 0;
   voronoiCommand(state, kCalc);
   VoronoiGraph close;
   ASSERT_TRUE(close.calculate(state.map.get(), 0.5, 0.0, -1.0, -1.0));
-  EXPECT_EQ(testing::compactText(*state.voronoiGraph), testing::compactText(close));
+  EXPECT_EQ(testing::compactText(*state.voronoi.graph), testing::compactText(close));
 }
 
 TEST_F(VoronoiModeTest, CancelLeavesAnEmptyGraphAndNoMessage) {
@@ -129,7 +129,7 @@ TEST_F(VoronoiModeTest, CancelLeavesAnEmptyGraphAndNoMessage) {
   voronoiCommand(state, kCalc);
   ASSERT_EQ(platform.progressDialogs().size(), 1u);
   EXPECT_TRUE(platform.progressDialogs()[0].cancelled);
-  ASSERT_NE(state.voronoiGraph, nullptr);
+  ASSERT_NE(state.voronoi.graph, nullptr);
   EXPECT_FALSE(graphHasEdges());
   for (const auto& m : platform.messages()) EXPECT_NE(m.text, "Unable to create Voronoi Map");
 
@@ -148,9 +148,9 @@ TEST_F(VoronoiModeTest, SaveWithoutAGraphSaysSo) {
 
 TEST_F(VoronoiModeTest, SaveAndLoadRoundTripTheGraph) {
   twoWalls();
-  state.keepOffDistance = 200;
+  state.path.keepOffDistance = 200;
   voronoiCommand(state, kCalc);
-  const std::string computed = testing::compactText(*state.voronoiGraph);
+  const std::string computed = testing::compactText(*state.voronoi.graph);
   state.mapChanged = true;
   const std::string path = dir.file("graph.map");
   platform.answerFileDialog(path);
@@ -169,7 +169,7 @@ TEST_F(VoronoiModeTest, SaveAndLoadRoundTripTheGraph) {
   EXPECT_EQ(testing::TempDir::read(path), computed);
 
   // Loading over the existing graph asks first; No keeps it.
-  state.voronoiGraph->clear();
+  state.voronoi.graph->clear();
   platform.answerFileDialog(path);
   platform.answerMessageBox(false);
   voronoiCommand(state, kLoad);
@@ -179,7 +179,7 @@ TEST_F(VoronoiModeTest, SaveAndLoadRoundTripTheGraph) {
   platform.answerFileDialog(path);
   platform.answerMessageBox(true);
   voronoiCommand(state, kLoad);
-  EXPECT_EQ(testing::compactText(*state.voronoiGraph), computed);
+  EXPECT_EQ(testing::compactText(*state.voronoi.graph), computed);
   const auto& open = platform.fileDialogs().back();
   EXPECT_FALSE(open.save);
   EXPECT_TRUE(open.dialogOptions.mustExist);
@@ -205,10 +205,10 @@ TEST_F(VoronoiModeTest, LoadFitsTheViewToTheGraphOrWidensIt) {
                                 "0.5 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0.5 \n");
   // No map: the view becomes the graph's extent (only row 4 holds values other than 0.0).
   voronoiCommand(state, kLoad);  // no file chosen: nothing happens
-  EXPECT_EQ(state.voronoiGraph, nullptr);
+  EXPECT_EQ(state.voronoi.graph, nullptr);
   platform.answerFileDialog(path);
   voronoiCommand(state, kLoad);
-  ASSERT_NE(state.voronoiGraph, nullptr);
+  ASSERT_NE(state.voronoi.graph, nullptr);
   EXPECT_EQ(state.view.getBound(DIR_NORTH), 4);
   EXPECT_EQ(state.view.getBound(DIR_SOUTH), 4);
   EXPECT_EQ(state.view.getBound(DIR_WEST), -6);
@@ -234,8 +234,8 @@ TEST_F(VoronoiModeTest, AHostileGraphFileNeitherCrashesNorGrowsWithoutBound) {
     platform.answerFileDialog(path);
     platform.answerMessageBox(true);
     voronoiCommand(state, kLoad);
-    ASSERT_NE(state.voronoiGraph, nullptr);
-    EXPECT_LE(state.voronoiGraph->allocatedCells(), FloatGrid::kDefaultCellBudget);
+    ASSERT_NE(state.voronoi.graph, nullptr);
+    EXPECT_LE(state.voronoi.graph->allocatedCells(), FloatGrid::kDefaultCellBudget);
   }
   loadMap(10, 10, 0.0);
   platform.command(kToPathMode);
@@ -269,12 +269,12 @@ TEST_F(VoronoiModeTest, DrawsCirclesInPathMode) {
         if (pixel(px, py) == colour) return true;
     return false;
   };
-  EXPECT_EQ(centre(1, 3), state.blueBrush);
-  EXPECT_TRUE(outlineHas(1, 3, state.bluePen));
-  EXPECT_FALSE(outlineHas(1, 3, state.crimsonPen));
-  EXPECT_EQ(centre(2, 3), state.blueBrush);
-  EXPECT_EQ(centre(3, 3), state.greenBrush) << "1.0 over the obstacle cell";
-  EXPECT_TRUE(outlineHas(3, 3, state.crimsonPen));
+  EXPECT_EQ(centre(1, 3), state.colours.blueBrush);
+  EXPECT_TRUE(outlineHas(1, 3, state.colours.bluePen));
+  EXPECT_FALSE(outlineHas(1, 3, state.colours.crimsonPen));
+  EXPECT_EQ(centre(2, 3), state.colours.blueBrush);
+  EXPECT_EQ(centre(3, 3), state.colours.greenBrush) << "1.0 over the obstacle cell";
+  EXPECT_TRUE(outlineHas(3, 3, state.colours.crimsonPen));
   EXPECT_EQ(centre(4, 3), grey(0)) << "0.25 is not drawn";
   EXPECT_EQ(centre(5, 3), grey(0)) << "1.5 is not drawn";
   EXPECT_EQ(centre(1, 4), grey(0));
@@ -296,9 +296,9 @@ TEST_F(VoronoiModeTest, DrawsSinglePixelsAtScaleOne) {
   ASSERT_LE(state.view.scale(), 1);
   int l, t, r, b;
   ASSERT_TRUE(state.view.cellRect(600, 500, l, t, r, b));
-  EXPECT_EQ(pixel(l, t), state.colourRed) << "over the obstacle";
+  EXPECT_EQ(pixel(l, t), state.colours.colourRed) << "over the obstacle";
   ASSERT_TRUE(state.view.cellRect(602, 500, l, t, r, b));
-  EXPECT_EQ(pixel(l, t), state.colourBlue) << "over a free cell";
+  EXPECT_EQ(pixel(l, t), state.colours.colourBlue) << "over a free cell";
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(QtWindowTest, DialogFieldsTakeDigitsOnlyAndOkStores) {
     clickButton(modal, QStringLiteral("OK"));
   });
   EXPECT_EQ(runKeepOffDialog(state), 1);
-  EXPECT_EQ(state.keepOffDistance, 250);
+  EXPECT_EQ(state.path.keepOffDistance, 250);
 }
 
 TEST_F(QtWindowTest, EscapeClosesAHelpBox) {

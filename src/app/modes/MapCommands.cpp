@@ -64,16 +64,16 @@ void newMap(AppState& state) {
     createMap(state);
   else
     state.map->clear();
-  state.averagedCount = 1;
+  state.edit.averagedCount = 1;
   state.mapLoaded = true;
-  state.plannerMapReady = false;
-  state.map->makeBlank(state.newMapHeight, state.newMapWidth, state.newMapSquare);
+  state.path.plannerMapReady = false;
+  state.map->makeBlank(state.edit.newMapHeight, state.edit.newMapWidth, state.edit.newMapSquare);
   state.view.fitToMap();
   state.mapChanged = false;
-  if (state.plannedPath) {
-    state.plannedPath->clear();
-    state.goalPairs.clear();
-    state.pathSegments.clear();
+  if (state.path.plannedPath) {
+    state.path.plannedPath->clear();
+    state.path.goalPairs.clear();
+    state.path.pathSegments.clear();
   }
   invalidateMapArea(state, true);
 }
@@ -119,10 +119,10 @@ void loadMap(AppState& state) {
     }
     if (!loadPointList(state, name)) return;
   }
-  if (state.plannedPath) state.plannedPath->clear();
-  state.plannerMapReady = false;
+  if (state.path.plannedPath) state.path.plannedPath->clear();
+  state.path.plannerMapReady = false;
   if (state.mapLoaded) {
-    state.averagedCount = 1;
+    state.edit.averagedCount = 1;
     state.mapChanged = false;
     invalidateMapArea(state, true);
   } else {
@@ -184,11 +184,11 @@ Comparison comparisonOf(int id) {
 }
 
 void average(AppState& state, const GridMap& other) {
-  state.map->averageInto(other, state.averagedCount);
+  state.map->averageInto(other, state.edit.averagedCount);
   state.mapChanged = true;
-  if (state.plannedPath) state.plannedPath->clear();
-  state.plannerMapReady = false;
-  ++state.averagedCount;
+  if (state.path.plannedPath) state.path.plannedPath->clear();
+  state.path.plannerMapReady = false;
+  ++state.edit.averagedCount;
 }
 
 // The four commands that read a second map from a compact file.

@@ -80,9 +80,9 @@ bool toolCellAtPixel(const Viewport& view, int px, int py, int& x, int& y) {
 // Sets the rectangle the next paint redraws. Edits made before that paint keep theirs too: the
 // paint covers the union, so no edited cell is left undrawn.
 void markDirty(AppState& state, const Rect& rect) {
-  std::lock_guard<std::mutex> lock(state.overlayMutex);
-  state.dirtyRect = state.partialRepaint ? unite(state.dirtyRect, rect) : rect;
-  state.partialRepaint = true;
+  std::lock_guard<std::mutex> lock(state.path.overlayMutex);
+  state.path.dirtyRect = state.path.partialRepaint ? unite(state.path.dirtyRect, rect) : rect;
+  state.path.partialRepaint = true;
 }
 
 // --- Tool buttons and stepping buttons ---
@@ -205,21 +205,21 @@ void boxMouse(AppState& state, const MouseEvent& event) {
   const Point point{event.x, event.y};
   switch (event.kind) {
     case MouseEvent::Kind::LeftDown:
-      state.anchorPoint = point;
-      state.rubberRect = Rect{point.x, point.y, point.x, point.y};
+      state.edit.anchorPoint = point;
+      state.edit.rubberRect = Rect{point.x, point.y, point.x, point.y};
       confine(state);
       return;
     case MouseEvent::Kind::Move:
-      drawRubberRect(state, state.rubberRect);
-      state.rubberRect = rectBetween(state.anchorPoint, point);
-      drawRubberRect(state, state.rubberRect);
+      drawRubberRect(state, state.edit.rubberRect);
+      state.edit.rubberRect = rectBetween(state.edit.anchorPoint, point);
+      drawRubberRect(state, state.edit.rubberRect);
       return;
     case MouseEvent::Kind::LeftUp: break;
   }
   const bool box = state.tool == TOOL_BOX;
   if (box) resetToolButtons(state);
-  drawRubberRect(state, state.rubberRect);
-  const Rect r = state.rubberRect;
+  drawRubberRect(state, state.edit.rubberRect);
+  const Rect r = state.edit.rubberRect;
   Viewport& view = state.view;
   if (!view.insidePicture(r.left, r.bottom) || !view.insidePicture(r.right, r.top)) {
     message(state, "Invalid Selection", "Error");
@@ -232,7 +232,7 @@ void boxMouse(AppState& state, const MouseEvent& event) {
     invalidateMapArea(state, true);
     return;
   }
-  view.setBoxAtPixels(r.left, r.bottom, r.right, r.top, state.valueToSet);
+  view.setBoxAtPixels(r.left, r.bottom, r.right, r.top, state.edit.valueToSet);
   const int s = view.scale();
   const Rect dirty{r.left - s, r.top - s, r.right + s, r.bottom + s};
   markDirty(state, dirty);
@@ -252,8 +252,8 @@ void pointMouse(AppState& state, const MouseEvent& event) {
   Rect cell;
   // On the picture's far edge the cell lies outside the window: nothing would change there.
   if (!view.cellRect(x, y, cell.left, cell.top, cell.right, cell.bottom)) return;
-  if (event.kind == MouseEvent::Kind::Move && state.map->get(x, y) == state.valueToSet) return;
-  view.setAtPixel(event.x, event.y, state.valueToSet);
+  if (event.kind == MouseEvent::Kind::Move && state.map->get(x, y) == state.edit.valueToSet) return;
+  view.setAtPixel(event.x, event.y, state.edit.valueToSet);
   state.mapChanged = true;
   markDirty(state, cell);
   if (state.platform) state.platform->invalidate(cell, false);
@@ -262,11 +262,11 @@ void pointMouse(AppState& state, const MouseEvent& event) {
 // --- Line (tool 3) ---
 
 void lineRelease(AppState& state) {
-  drawRubberLine(state, state.lineEndPoint, state.anchorPoint);
+  drawRubberLine(state, state.edit.lineEndPoint, state.edit.anchorPoint);
   resetToolButtons(state);
   Viewport& view = state.view;
-  const Point a = state.lineEndPoint;
-  const Point b = state.anchorPoint;
+  const Point a = state.edit.lineEndPoint;
+  const Point b = state.edit.anchorPoint;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   const bool inside = view.insidePicture(a.x, a.y) && view.insidePicture(b.x, b.y) &&
                       toolCellAtPixel(view, a.x, a.y, x1, y1) &&
@@ -277,7 +277,7 @@ void lineRelease(AppState& state) {
     message(state, "Invalid Selection", "Error");
     return;
   }
-  state.map->drawLine(x1 * 100, y1 * 100, x2 * 100, y2 * 100, state.valueToSet, 100);
+  state.map->drawLine(x1 * 100, y1 * 100, x2 * 100, y2 * 100, state.edit.valueToSet, 100);
   state.mapChanged = true;
   const Rect span = rectBetween(a, b);
   markDirty(state, Rect{span.left - 2, span.top - 2, span.right + 2, span.bottom + 2});
@@ -288,18 +288,18 @@ void lineMouse(AppState& state, const MouseEvent& event) {
   const Point point{event.x, event.y};
   switch (event.kind) {
     case MouseEvent::Kind::LeftDown:
-      state.anchorPoint = state.lineEndPoint = point;
-      state.firstLineMove = true;
+      state.edit.anchorPoint = state.edit.lineEndPoint = point;
+      state.edit.firstLineMove = true;
       confine(state);
       return;
     case MouseEvent::Kind::Move:
-      if (state.firstLineMove) {
-        state.firstLineMove = false;
+      if (state.edit.firstLineMove) {
+        state.edit.firstLineMove = false;
       } else {
-        drawRubberLine(state, state.lineEndPoint, state.anchorPoint);
+        drawRubberLine(state, state.edit.lineEndPoint, state.edit.anchorPoint);
       }
-      state.lineEndPoint = point;
-      drawRubberLine(state, state.lineEndPoint, state.anchorPoint);
+      state.edit.lineEndPoint = point;
+      drawRubberLine(state, state.edit.lineEndPoint, state.edit.anchorPoint);
       return;
     case MouseEvent::Kind::LeftUp:
       lineRelease(state);
@@ -318,7 +318,7 @@ void fillPress(AppState& state, const MouseEvent& event) {
   int x = 0, y = 0;
   if (!state.map || !toolCellAtPixel(view, event.x, event.y, x, y)) return;
   GridMap& map = *state.map;
-  FillRect r = floodFill(map, x, y, state.valueToSet, state.tolerance);
+  FillRect r = floodFill(map, x, y, state.edit.valueToSet, state.edit.tolerance);
   // One cell more on each side where the map goes on, so the neighbours' edges are redrawn.
   if (r.minX > map.extent(DIR_WEST)) --r.minX;
   if (r.maxX < map.extent(DIR_EAST)) ++r.maxX;
@@ -352,9 +352,9 @@ void paintMapLayer(AppState& state, Canvas& canvas) {
   Rect dirty;
   bool partial = false;
   {
-    std::lock_guard<std::mutex> lock(state.overlayMutex);
-    partial = state.partialRepaint;
-    dirty = state.dirtyRect;
+    std::lock_guard<std::mutex> lock(state.path.overlayMutex);
+    partial = state.path.partialRepaint;
+    dirty = state.path.dirtyRect;
   }
   if (partial)
     view.beginRegion(dirty.left, dirty.top, dirty.right, dirty.bottom);
@@ -370,11 +370,11 @@ void paintMapLayer(AppState& state, Canvas& canvas) {
       single = true;
     if (single) {
       canvas.setPixel(item.left, item.top,
-                      index < 0 ? state.colourRed : state.greyColours[static_cast<size_t>(index)]);
+                      index < 0 ? state.colours.colourRed : state.colours.greyColours[static_cast<size_t>(index)]);
       continue;
     }
-    canvas.selectBrush(index < 0 ? state.redBrush : state.greyBrushes[static_cast<size_t>(index)]);
-    canvas.selectPen(index < 0 ? state.redPen : state.greyPens[static_cast<size_t>(index)]);
+    canvas.selectBrush(index < 0 ? state.colours.redBrush : state.colours.greyBrushes[static_cast<size_t>(index)]);
+    canvas.selectPen(index < 0 ? state.colours.redPen : state.colours.greyPens[static_cast<size_t>(index)]);
     canvas.rectangle(item.left, item.top, item.right, item.bottom);
   }
 }
@@ -391,9 +391,9 @@ void mapModeCommand(AppState& state, int id) {
     case ID_SET_BOX:
     case ID_SET_FILL: toolButton(state, id); break;
     case ID_VALUE_TO_SET:
-      stepValue(state, state.valueToSet, MAP_BUTTON_VALUE_TO_SET, "Value To Set=");
+      stepValue(state, state.edit.valueToSet, MAP_BUTTON_VALUE_TO_SET, "Value To Set=");
       break;
-    case ID_TOLERANCE: stepValue(state, state.tolerance, MAP_BUTTON_TOLERANCE, "Tolerance="); break;
+    case ID_TOLERANCE: stepValue(state, state.edit.tolerance, MAP_BUTTON_TOLERANCE, "Tolerance="); break;
     default: mapFileCommand(state, id); break;
   }
 }
@@ -445,10 +445,10 @@ void mouseWheel(AppState& state, int delta, int px, int py) {
 }
 
 void paintMapArea(AppState& state, Canvas& canvas) {
-  const bool runPaused = state.runAnimating && !state.runFirstFrame;
-  const bool plannerPartial = state.animating && state.partialRepaint;
+  const bool runPaused = state.runs.runAnimating && !state.runs.runFirstFrame;
+  const bool plannerPartial = state.path.animating && state.path.partialRepaint;
   if (state.mapLoaded && !runPaused && !plannerPartial) {
-    state.runFirstFrame = false;
+    state.runs.runFirstFrame = false;
     paintMapLayer(state, canvas);
     if (state.mode == MODE_PATH) {
       drawVoronoi(state, canvas);
@@ -456,13 +456,13 @@ void paintMapArea(AppState& state, Canvas& canvas) {
     } else if (state.mode == MODE_RUN) {
       drawRuns(state, canvas);
     }
-  } else if (state.mode == MODE_RUN || state.runAnimating) {
+  } else if (state.mode == MODE_RUN || state.runs.runAnimating) {
     drawRunsAnimated(state, canvas);
-    canvas.selectPen(state.whitePen);
-    canvas.selectBrush(state.whiteBrush);
+    canvas.selectPen(state.colours.whitePen);
+    canvas.selectBrush(state.colours.whiteBrush);
   }
-  if (state.tool == TOOL_ANIM_PATH || state.animating) drawPlannerAnimation(state, canvas);
-  state.partialRepaint = false;
+  if (state.tool == TOOL_ANIM_PATH || state.path.animating) drawPlannerAnimation(state, canvas);
+  state.path.partialRepaint = false;
 }
 
 }  // namespace vintrel

@@ -60,20 +60,20 @@ void invalidateMap(AppState& app, bool erase) { app.platform->invalidate(app.map
 // The path raster is made on demand. It may hold twice as many cells as the map (at least 16M),
 // so that a path file with far-off coordinates cannot make it take gigabytes.
 PlannedPath& plannedPath(AppState& app) {
-  if (!app.plannedPath) {
-    app.plannedPath = std::make_unique<PlannedPath>();
+  if (!app.path.plannedPath) {
+    app.path.plannedPath = std::make_unique<PlannedPath>();
     const std::int64_t mapCells = app.map ? app.map->allocatedCells() : 0;
-    app.plannedPath->setCellBudget(std::max<std::int64_t>(std::int64_t{16} << 20, 2 * mapCells));
+    app.path.plannedPath->setCellBudget(std::max<std::int64_t>(std::int64_t{16} << 20, 2 * mapCells));
   }
-  return *app.plannedPath;
+  return *app.path.plannedPath;
 }
 
 GoalPlanner& goalPlanner(AppState& app) {
-  if (!app.goalPlanner) {
-    app.goalPlanner = std::make_unique<GoalPlanner>(200);
-    app.goalPlanner->setKeepOff(app.keepOffDistance);
+  if (!app.path.goalPlanner) {
+    app.path.goalPlanner = std::make_unique<GoalPlanner>(200);
+    app.path.goalPlanner->setKeepOff(app.path.keepOffDistance);
   }
-  return *app.goalPlanner;
+  return *app.path.goalPlanner;
 }
 
 // A cell in path units, when that fits an int.
@@ -95,11 +95,11 @@ bool pickedCell(AppState& app, const Point& pixel, Point& cell) {
 
 void loadPath(AppState& app) {
   resetToolButtons(app);
-  if (!app.pathSegments.empty()) {
+  if (!app.path.pathSegments.empty()) {
     if (!app.platform->messageBox("Are you sure?", "Discard Current Paths?", MessageButtons::YesNo)) return;
-    app.plannedPath.reset();
-    app.pathSegments.clear();
-    app.goalPairs.clear();
+    app.path.plannedPath.reset();
+    app.path.pathSegments.clear();
+    app.path.goalPairs.clear();
   }
   FileDialogOptions dialogOptions;
   dialogOptions.filters = {{"Path Files", "*.pat"}, {"All", "*.*"}};
@@ -112,14 +112,14 @@ void loadPath(AppState& app) {
     return;
   }
   for (const Segment& segment : readGroups(in)) {
-    app.pathSegments.insert(segment);
+    app.path.pathSegments.insert(segment);
     grid.drawSegment(segment.x1, segment.y1, segment.x2, segment.y2);
   }
   invalidateMap(app, true);
 }
 
 void savePath(AppState& app) {
-  if (app.pathSegments.empty() || !app.plannedPath) {
+  if (app.path.pathSegments.empty() || !app.path.plannedPath) {
     message(app, "No Path to Save", "Error");
     return;
   }
@@ -129,7 +129,7 @@ void savePath(AppState& app) {
   dialogOptions.askBeforeOverwrite = true;
   if (!app.platform->saveFileDialog(dialogOptions, app.fileName)) return;
   const bool saved = writeFileAtomically(
-      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.pathSegments); });
+      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.pathSegments); });
   if (!saved) message(app, app.fileName, "Error-Save Failed at Path:");
 }
 
@@ -150,25 +150,25 @@ void loadGoals(AppState& app) {
   }
   PlannedPath& grid = plannedPath(app);
   GoalPlanner& planner = goalPlanner(app);
-  if (app.pathSegments.empty() || !app.plannerMapReady) {
+  if (app.path.pathSegments.empty() || !app.path.plannerMapReady) {
     planner.setMap(app.map.get(), PATH_SCALE);
     grid.clear();
-    app.pathSegments.clear();
-    app.goalPairs.clear();
-    app.plannerMapReady = true;
+    app.path.pathSegments.clear();
+    app.path.goalPairs.clear();
+    app.path.plannerMapReady = true;
   }
   std::ifstream in(name, std::ios::binary);
   if (!in) {
     message(app, "Could not open file", "Error");
     return;
   }
-  const GoalRun run = planGoalPairs(*app.map, planner, readGroups(in), app.goalPairs, app.pathSegments, grid);
+  const GoalRun run = planGoalPairs(*app.map, planner, readGroups(in), app.path.goalPairs, app.path.pathSegments, grid);
   message(app, goalRunText(run), "Result");
   invalidateMap(app, true);
 }
 
 void saveGoals(AppState& app) {
-  if (app.goalPairs.empty()) {
+  if (app.path.goalPairs.empty()) {
     message(app, "No Points to Save", "Error:");
     return;
   }
@@ -178,7 +178,7 @@ void saveGoals(AppState& app) {
   dialogOptions.askBeforeOverwrite = true;
   if (!app.platform->saveFileDialog(dialogOptions, app.fileName)) return;
   const bool saved = writeFileAtomically(
-      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.goalPairs); });
+      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.goalPairs); });
   if (!saved) message(app, "Unable to open file for saving", "Error:");
 }
 
@@ -189,7 +189,7 @@ bool somethingToMeasure(AppState& app) {
     message(app, "No Map Loaded!", "Error:");
     return false;
   }
-  if (app.pathSegments.empty() || !app.plannedPath) {
+  if (app.path.pathSegments.empty() || !app.path.plannedPath) {
     message(app, "No Path to measure", "Error:");
     return false;
   }
@@ -198,13 +198,13 @@ bool somethingToMeasure(AppState& app) {
 
 void pathLength(AppState& app) {
   if (!somethingToMeasure(app)) return;
-  message(app, formatPathLength(totalPathLength(app.pathSegments)), "Length of all paths (in mm)");
+  message(app, formatPathLength(totalPathLength(app.path.pathSegments)), "Length of all paths (in mm)");
 }
 
 void pathValidity(AppState& app) {
   if (!somethingToMeasure(app)) return;
-  const int invalid = countInvalidSegments(*app.map, app.pathSegments);
-  message(app, validityText(app.pathSegments.getCount(), invalid), "Path Validity");
+  const int invalid = countInvalidSegments(*app.map, app.path.pathSegments);
+  message(app, validityText(app.path.pathSegments.getCount(), invalid), "Path Validity");
 }
 
 // --- Create Path ---
@@ -220,23 +220,23 @@ void createPathButton(AppState& app) {
 
 void createPathClick(AppState& app, const Point& pixel) {
   if (app.clickCount == 0) {
-    app.firstClickPixel = pixel;
+    app.path.firstClickPixel = pixel;
     app.clickCount = 1;
     return;
   }
   app.clickCount = 0;
   app.tool = TOOL_NONE;
   Point a, b;
-  if (!pickedCell(app, pixel, b) || !pickedCell(app, app.firstClickPixel, a)) {
+  if (!pickedCell(app, pixel, b) || !pickedCell(app, app.path.firstClickPixel, a)) {
     message(app, "Invalid Selection", "Error");
     return;
   }
   PlannedPath& grid = plannedPath(app);
   GoalPlanner& planner = goalPlanner(app);
-  if (!app.plannerMapReady) {
-    planner.setKeepOff(app.keepOffDistance);
+  if (!app.path.plannerMapReady) {
+    planner.setKeepOff(app.path.keepOffDistance);
     planner.setMap(app.map.get(), PATH_SCALE);
-    app.plannerMapReady = true;
+    app.path.plannerMapReady = true;
   }
   // The path runs from the second click to the first.
   Segment pair;
@@ -245,8 +245,8 @@ void createPathClick(AppState& app, const Point& pixel) {
     message(app, "Path Creation Failed", "Error");
     return;
   }
-  addPlannedPath(pair, planner, app.goalPairs, app.pathSegments, grid);
-  app.partialRepaint = false;
+  addPlannedPath(pair, planner, app.path.goalPairs, app.path.pathSegments, grid);
+  app.path.partialRepaint = false;
   invalidateMap(app, false);
 }
 
@@ -256,15 +256,15 @@ void createPathClick(AppState& app, const Point& pixel) {
 // for an overlay-only repaint.
 void animate(AnimThreadArgs args, AppState* app, Rect mapRect) {
   const auto step = [&] {
-    std::lock_guard<std::mutex> lock(app->overlayMutex);
+    std::lock_guard<std::mutex> lock(app->path.overlayMutex);
     return args.planner->step();
   };
   if (step()) {
     while (true) {
       {
-        std::lock_guard<std::mutex> lock(app->overlayMutex);
-        app->dirtyRect = mapRect;
-        app->partialRepaint = true;
+        std::lock_guard<std::mutex> lock(app->path.overlayMutex);
+        app->path.dirtyRect = mapRect;
+        app->path.partialRepaint = true;
       }
       args.window->invalidate(mapRect, false);
       if (args.stopEvent->isSet()) break;
@@ -277,12 +277,12 @@ void animate(AnimThreadArgs args, AppState* app, Rect mapRect) {
 }
 
 void joinAnimation(AppState& app) {
-  if (!app.animThread.joinable()) return;
-  if (app.doneEvent && !app.doneEvent->isSet()) {
-    app.stopEvent->set();
-    app.doneEvent->wait();
+  if (!app.path.animThread.joinable()) return;
+  if (app.path.doneEvent && !app.path.doneEvent->isSet()) {
+    app.path.stopEvent->set();
+    app.path.doneEvent->wait();
   }
-  app.animThread.join();
+  app.path.animThread.join();
 }
 
 void createAnimButton(AppState& app) {
@@ -293,25 +293,25 @@ void createAnimButton(AppState& app) {
   const int button = app.pathPanel.at(std::size_t(PATH_BUTTON_CREATE_ANIM));
   // A planner left behind by a refused second click (or a thread that did not start) means the
   // panel is still hidden: the button then stops, as its caption says.
-  if (app.tool != TOOL_ANIM_PATH && !app.animating && !app.animPlanner) {
-    app.startMarked = app.goalMarked = false;
+  if (app.tool != TOOL_ANIM_PATH && !app.path.animating && !app.path.animPlanner) {
+    app.path.startMarked = app.path.goalMarked = false;
     app.tool = TOOL_ANIM_PATH;
     app.clickCount = 0;
     showPanelExcept(app, MODE_PATH, PATH_BUTTON_CREATE_ANIM, false);
     app.platform->setButtonCaption(button, "Stop Animating");
     return;
   }
-  app.startMarked = app.goalMarked = false;
+  app.path.startMarked = app.path.goalMarked = false;
   app.tool = TOOL_NONE;
   app.clickCount = 0;
-  app.animating = false;
+  app.path.animating = false;
   app.platform->setButtonCaption(button, "Create Anim Path");
   showPanelExcept(app, MODE_PATH, PATH_BUTTON_CREATE_ANIM, true);
   joinAnimation(app);
-  if (app.animPlanner) {
-    if (const PointList<CellPoint>* result = app.animPlanner->result()) drawPathOnly(*result, plannedPath(app));
-    std::lock_guard<std::mutex> lock(app.overlayMutex);
-    app.animPlanner.reset();
+  if (app.path.animPlanner) {
+    if (const PointList<CellPoint>* result = app.path.animPlanner->result()) drawPathOnly(*result, plannedPath(app));
+    std::lock_guard<std::mutex> lock(app.path.overlayMutex);
+    app.path.animPlanner.reset();
   }
   invalidateMap(app, false);
 }
@@ -326,54 +326,54 @@ void invalidateMarker(AppState& app, const Point& cell) {
 }
 
 void startAnimation(AppState& app) {
-  app.animThreadArgs = AnimThreadArgs{app.animPlanner.get(), app.platform, 0, nullptr, nullptr};
-  app.stopEvent = std::make_unique<ManualResetEvent>();
-  app.doneEvent = std::make_unique<ManualResetEvent>();
-  app.animThreadArgs.stopEvent = app.stopEvent.get();
-  app.animThreadArgs.doneEvent = app.doneEvent.get();
+  app.path.animThreadArgs = AnimThreadArgs{app.path.animPlanner.get(), app.platform, 0, nullptr, nullptr};
+  app.path.stopEvent = std::make_unique<ManualResetEvent>();
+  app.path.doneEvent = std::make_unique<ManualResetEvent>();
+  app.path.animThreadArgs.stopEvent = app.path.stopEvent.get();
+  app.path.animThreadArgs.doneEvent = app.path.doneEvent.get();
   try {
-    app.animThread = std::thread(animate, app.animThreadArgs, &app, app.mapRect);
-    app.animating = true;
+    app.path.animThread = std::thread(animate, app.path.animThreadArgs, &app, app.mapRect);
+    app.path.animating = true;
   } catch (const std::system_error&) {
     message(app, "Unable to Animate - Thread Failure", "Error");
-    app.animating = false;
+    app.path.animating = false;
   }
 }
 
 void createAnimClick(AppState& app, const Point& pixel) {
   if (app.clickCount == 0) {
-    app.firstClickPixel = pixel;
+    app.path.firstClickPixel = pixel;
     app.clickCount = 1;
     Point cell;
     if (app.view.cellAtPixel(pixel.x, pixel.y, cell.x, cell.y)) {
-      app.animStartCell = cell;
-      app.startMarked = true;
+      app.path.animStartCell = cell;
+      app.path.startMarked = true;
       invalidateMarker(app, cell);
     }
-    app.goalMarked = false;
+    app.path.goalMarked = false;
     return;
   }
   // A previous animation has ended (its thread was joined by Stop Animating).
   joinAnimation(app);
   {
-    std::lock_guard<std::mutex> lock(app.overlayMutex);
-    app.animPlanner = std::make_unique<PathPlanner>();
+    std::lock_guard<std::mutex> lock(app.path.overlayMutex);
+    app.path.animPlanner = std::make_unique<PathPlanner>();
   }
   app.clickCount = 0;
   app.tool = TOOL_NONE;
   Point a, b;
-  if (!pickedCell(app, app.firstClickPixel, a) || !pickedCell(app, pixel, b)) {
+  if (!pickedCell(app, app.path.firstClickPixel, a) || !pickedCell(app, pixel, b)) {
     message(app, "Invalid Selection", "Error");
     return;
   }
-  app.animGoalCell = b;
-  app.goalMarked = true;
+  app.path.animGoalCell = b;
+  app.path.goalMarked = true;
   invalidateMarker(app, b);
-  PathPlanner& planner = *app.animPlanner;
-  planner.setKeepOff(app.keepOffDistance);
-  planner.setRandomness(app.randomnessPercent, app.directedRandomnessPercent);
-  planner.setWeights(app.weightDistanceFromGoal, app.weightOccupancy, app.weightDistanceTravelled);
-  planner.setSmoothing(app.lineSmoothing);
+  PathPlanner& planner = *app.path.animPlanner;
+  planner.setKeepOff(app.path.keepOffDistance);
+  planner.setRandomness(app.path.randomnessPercent, app.path.directedRandomnessPercent);
+  planner.setWeights(app.path.weightDistanceFromGoal, app.path.weightOccupancy, app.path.weightDistanceTravelled);
+  planner.setSmoothing(app.path.lineSmoothing);
   planner.setMap(app.map.get(), PATH_SCALE);
   // The path runs from the first click to the second; a failed begin fails the first step.
   int sx, sy, gx, gy;
@@ -384,23 +384,23 @@ void createAnimClick(AppState& app, const Point& pixel) {
 // --- Reset and keep-off ---
 
 void resetPath(AppState& app) {
-  if (app.plannedPath) app.plannedPath->clear();
-  app.goalPairs.clear();
-  app.pathSegments.clear();
-  app.plannerMapReady = false;
+  if (app.path.plannedPath) app.path.plannedPath->clear();
+  app.path.goalPairs.clear();
+  app.path.pathSegments.clear();
+  app.path.plannerMapReady = false;
   invalidateMap(app, false);
 }
 
 void setKeepOff(AppState& app) {
-  const int before = app.keepOffDistance;
-  if (runKeepOffDialog(app) != 1 || app.keepOffDistance == before) return;
+  const int before = app.path.keepOffDistance;
+  if (runKeepOffDialog(app) != 1 || app.path.keepOffDistance == before) return;
   GoalPlanner& planner = goalPlanner(app);
-  planner.setKeepOff(app.keepOffDistance);
+  planner.setKeepOff(app.path.keepOffDistance);
   planner.setMap(app.map.get(), PATH_SCALE);
-  if (app.plannedPath) app.plannedPath->clear();
-  app.plannerMapReady = false;
-  app.pathSegments.clear();
-  app.goalPairs.clear();
+  if (app.path.plannedPath) app.path.plannedPath->clear();
+  app.path.plannerMapReady = false;
+  app.path.pathSegments.clear();
+  app.path.goalPairs.clear();
   invalidateMap(app, false);
 }
 
@@ -445,8 +445,8 @@ void pathToolMouse(AppState& app, const MouseEvent& event) {
 }
 
 void drawPlannedPath(AppState& app, Canvas& canvas) {
-  if (!app.plannedPath || app.plannedPath->isEmpty()) return;
-  const PlannedPath& grid = *app.plannedPath;
+  if (!app.path.plannedPath || app.path.plannedPath->isEmpty()) return;
+  const PlannedPath& grid = *app.path.plannedPath;
   const Viewport& view = app.view;
   const int west = std::max(grid.extent(DIR_WEST), view.getBound(DIR_WEST));
   const int east = std::min(grid.extent(DIR_EAST), view.getBound(DIR_EAST));
@@ -455,24 +455,24 @@ void drawPlannedPath(AppState& app, Canvas& canvas) {
   for (std::int64_t x = west; x <= east; ++x) {
     for (std::int64_t y = north; y >= south; --y) {
       if (grid.get(int(x), int(y)) == 0) continue;
-      canvas.selectBrush(app.redBrush);
-      canvas.selectPen(app.redPen);
+      canvas.selectBrush(app.colours.redBrush);
+      canvas.selectPen(app.colours.redPen);
       int left, top, right, bottom;
       if (view.cellRect(int(x), int(y), left, top, right, bottom))
-        paintCell(canvas, left, top, right, bottom, app.colourRed);
+        paintCell(canvas, left, top, right, bottom, app.colours.colourRed);
     }
   }
 }
 
 void drawPlannerAnimation(AppState& app, Canvas& canvas) {
-  app.partialRepaint = false;
+  app.path.partialRepaint = false;
   const Viewport& view = app.view;
   const bool large = view.scale() > 1;
   int left, top, right, bottom;
   {
-    std::lock_guard<std::mutex> lock(app.overlayMutex);
-    if (app.animPlanner) {
-      PathPlanner& planner = *app.animPlanner;
+    std::lock_guard<std::mutex> lock(app.path.overlayMutex);
+    if (app.path.animPlanner) {
+      PathPlanner& planner = *app.path.animPlanner;
       planner.resetIterator();
       int x, y;
       double v;
@@ -482,38 +482,38 @@ void drawPlannerAnimation(AppState& app, Canvas& canvas) {
         const std::size_t index = shade ? static_cast<std::size_t>(v * 100) : 0;
         if (large) {
           if (shade) {
-            canvas.selectBrush(app.blueBrushes[index]);
-            canvas.selectPen(app.bluePens[index]);
+            canvas.selectBrush(app.colours.blueBrushes[index]);
+            canvas.selectPen(app.colours.bluePens[index]);
           } else if (v == PathPlanner::PATH_MARK) {
-            canvas.selectBrush(app.greenBrush);
-            canvas.selectPen(app.greenPen);
+            canvas.selectBrush(app.colours.greenBrush);
+            canvas.selectPen(app.colours.greenPen);
           } else if (v == PathPlanner::ANCHOR_MARK) {
-            canvas.selectBrush(app.redBrush);
-            canvas.selectPen(app.redPen);
+            canvas.selectBrush(app.colours.redBrush);
+            canvas.selectPen(app.colours.redPen);
           }
           canvas.rectangle(left, top, right, bottom);
         } else {
-          const Colour colour = shade ? app.greyColours[index]
-                                : v == PathPlanner::PATH_MARK ? app.colourGreen
-                                                              : app.colourRed;
+          const Colour colour = shade ? app.colours.greyColours[index]
+                                : v == PathPlanner::PATH_MARK ? app.colours.colourGreen
+                                                              : app.colours.colourRed;
           canvas.setPixel(left, top, colour);
         }
       }
     }
   }
-  if (!app.startMarked && !app.goalMarked) return;
-  canvas.selectBrush(app.redBrush);
-  canvas.selectPen(app.redPen);
+  if (!app.path.startMarked && !app.path.goalMarked) return;
+  canvas.selectBrush(app.colours.redBrush);
+  canvas.selectPen(app.colours.redPen);
   const auto marker = [&](const Point& cell) {
     if (!view.cellRect(cell.x, cell.y, left, top, right, bottom)) return;
     if (large) {
       canvas.rectangle(left, top, right, bottom);
     } else {
-      canvas.setPixel(left, top, app.colourRed);
+      canvas.setPixel(left, top, app.colours.colourRed);
     }
   };
-  if (app.startMarked) marker(app.animStartCell);
-  if (app.goalMarked) marker(app.animGoalCell);
+  if (app.path.startMarked) marker(app.path.animStartCell);
+  if (app.path.goalMarked) marker(app.path.animGoalCell);
 }
 
 void stopPathAnimation(AppState& app) { joinAnimation(app); }

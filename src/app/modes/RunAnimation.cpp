@@ -11,14 +11,14 @@ namespace vintrel {
 
 RunThreadArgs runThreadArgsFor(AppState& app) {
   RunThreadArgs args;
-  for (int r = 0; r < MAX_ROBOT_RUNS; ++r) args.runs[size_t(r)] = app.robotRuns[size_t(r)].get();
-  args.runCount = app.runCount;
+  for (int r = 0; r < MAX_ROBOT_RUNS; ++r) args.runs[size_t(r)] = app.runs.robotRuns[size_t(r)].get();
+  args.runCount = app.runs.runCount;
   args.window = app.platform;
   args.mapArea = app.mapRect;
-  args.msPerStep = 1000 / std::max(app.timestepsPerSecond, 1);
-  args.stopEvent = app.runStopEvent.get();
-  args.shownFrom = &app.shownFrom;
-  args.shownTo = &app.shownTo;
+  args.msPerStep = 1000 / std::max(app.runs.timestepsPerSecond, 1);
+  args.stopEvent = app.runs.runStopEvent.get();
+  args.shownFrom = &app.runs.shownFrom;
+  args.shownTo = &app.runs.shownTo;
   return args;
 }
 
@@ -42,7 +42,7 @@ void animateRuns(const RunThreadArgs& args) {
 }
 
 void waitForRunAnimationEnd(AppState& app) {
-  if (app.runThread.joinable()) app.runThread.join();
+  if (app.runs.runThread.joinable()) app.runs.runThread.join();
 }
 
 }  // namespace vintrel

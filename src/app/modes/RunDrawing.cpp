@@ -14,8 +14,8 @@ namespace {
 void drawMark(AppState& app, Canvas& canvas, int r, int x, int y) {
   int left = 0, top = 0, right = 0, bottom = 0;
   if (!app.view.cellRect(x, y, left, top, right, bottom)) return;
-  canvas.selectBrush(app.runBrushes[size_t(r)]);
-  canvas.selectPen(app.runPens[size_t(r)]);
+  canvas.selectBrush(app.colours.runColours[size_t(r)]);
+  canvas.selectPen(app.colours.runColours[size_t(r)]);
   if (app.view.scale() > 1) {
     if (r % 2 == 0) {
       canvas.rectangle(left, top, right, bottom);
@@ -23,15 +23,15 @@ void drawMark(AppState& app, Canvas& canvas, int r, int x, int y) {
       canvas.ellipse(left, top, right, bottom);
     }
   } else {
-    canvas.setPixel(left, top, app.runColours[size_t(r)]);
+    canvas.setPixel(left, top, app.colours.runColours[size_t(r)]);
   }
 }
 
 // The largest last timestep of the loaded runs, or -1 without runs.
 int latestTimestep(const AppState& app) {
   int latest = -1;
-  for (int r = 0; r < app.runCount; ++r)
-    if (const RobotRun* run = app.robotRuns[size_t(r)].get()) latest = std::max(latest, run->lastTimestep());
+  for (int r = 0; r < app.runs.runCount; ++r)
+    if (const RobotRun* run = app.runs.robotRuns[size_t(r)].get()) latest = std::max(latest, run->lastTimestep());
   return latest;
 }
 
@@ -41,8 +41,8 @@ void drawTimesteps(AppState& app, Canvas& canvas, int from, int to) {
   // Past the latest last timestep no run draws anything.
   to = std::min(to, latestTimestep(app) + 1);
   for (int t = std::max(from, 0); t < to; ++t) {
-    for (int r = 0; r < app.runCount; ++r) {
-      const RobotRun* run = app.robotRuns[size_t(r)].get();
+    for (int r = 0; r < app.runs.runCount; ++r) {
+      const RobotRun* run = app.runs.robotRuns[size_t(r)].get();
       if (!run || run->lastTimestep() < t) continue;
       drawMark(app, canvas, r, run->get(t, 0), run->get(t, 1));
     }
@@ -53,19 +53,19 @@ void drawTimesteps(AppState& app, Canvas& canvas, int from, int to) {
 void restoreCell(AppState& app, Canvas& canvas, int x, int y) {
   int left = 0, top = 0, right = 0, bottom = 0;
   if (!app.view.cellRect(x, y, left, top, right, bottom)) return;
-  Colour pen = app.whitePen;
-  Colour brush = app.whiteBrush;
+  Colour pen = app.colours.whitePen;
+  Colour brush = app.colours.whiteBrush;
   Colour colour = kWhite;
   if (app.mapLoaded) {
     const int index = Viewport::colourIndex(app.view.valueAtPixel(left, top));
     if (index >= 0) {
-      pen = app.greyPens[size_t(index)];
-      brush = app.greyBrushes[size_t(index)];
-      colour = app.greyColours[size_t(index)];
+      pen = app.colours.greyPens[size_t(index)];
+      brush = app.colours.greyBrushes[size_t(index)];
+      colour = app.colours.greyColours[size_t(index)];
     } else {
-      pen = app.redPen;
-      brush = app.redBrush;
-      colour = app.colourRed;
+      pen = app.colours.redPen;
+      brush = app.colours.redBrush;
+      colour = app.colours.colourRed;
     }
   }
   canvas.selectPen(pen);
@@ -81,11 +81,11 @@ void restoreCell(AppState& app, Canvas& canvas, int x, int y) {
 // unless the robot stands there again at N. Timestep 0 is never erased, and a run's trail is
 // left alone once N reaches its last timestep.
 void eraseTails(AppState& app, Canvas& canvas, int newest) {
-  if (app.tailLength == 0) return;
-  for (int r = 0; r < app.runCount; ++r) {
-    const RobotRun* run = app.robotRuns[size_t(r)].get();
-    if (!run || newest <= app.tailLength || newest >= run->lastTimestep()) continue;
-    const int old = newest - app.tailLength;
+  if (app.runs.tailLength == 0) return;
+  for (int r = 0; r < app.runs.runCount; ++r) {
+    const RobotRun* run = app.runs.robotRuns[size_t(r)].get();
+    if (!run || newest <= app.runs.tailLength || newest >= run->lastTimestep()) continue;
+    const int old = newest - app.runs.tailLength;
     const int x = run->get(old, 0);
     const int y = run->get(old, 1);
     if (x == run->get(newest, 0) && y == run->get(newest, 1)) continue;
@@ -96,15 +96,15 @@ void eraseTails(AppState& app, Canvas& canvas, int newest) {
 }  // namespace
 
 void drawRuns(AppState& app, Canvas& canvas) {
-  drawTimesteps(app, canvas, app.shownFrom.load(), app.shownTo.load());
+  drawTimesteps(app, canvas, app.runs.shownFrom.load(), app.runs.shownTo.load());
 }
 
 void drawRunsAnimated(AppState& app, Canvas& canvas) {
-  const int shownTo = app.shownTo.load();
-  drawTimesteps(app, canvas, app.shownFrom.load(), shownTo);
-  if (!app.runAnimating) return;
+  const int shownTo = app.runs.shownTo.load();
+  drawTimesteps(app, canvas, app.runs.shownFrom.load(), shownTo);
+  if (!app.runs.runAnimating) return;
   const int newest = std::max(shownTo - 1, 0);
-  app.shownFrom = newest;
+  app.runs.shownFrom = newest;
   eraseTails(app, canvas, newest);
 }
 

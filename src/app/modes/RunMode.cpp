@@ -49,10 +49,10 @@ void showRunButtons(AppState& app, bool visible) {
 
 // Without a map the view becomes the runs' box; over a map it only ever widens to take them in.
 void fitViewToRuns(AppState& app) {
-  const int maxX = app.runBounds[0];
-  const int maxY = app.runBounds[1];
-  const int minX = app.runBounds[2];
-  const int minY = app.runBounds[3];
+  const int maxX = app.runs.runBounds[0];
+  const int maxY = app.runs.runBounds[1];
+  const int minX = app.runs.runBounds[2];
+  const int minY = app.runs.runBounds[3];
   Viewport& view = app.view;
   if (!app.mapLoaded) {
     view.setBound(DIR_NORTH, maxY);
@@ -68,7 +68,7 @@ void fitViewToRuns(AppState& app) {
 }
 
 void loadRobotRun(AppState& app) {
-  if (app.runCount >= MAX_ROBOT_RUNS) {
+  if (app.runs.runCount >= MAX_ROBOT_RUNS) {
     errorMessage(app, "Maximum number of robot runs reached");
     return;
   }
@@ -82,28 +82,28 @@ void loadRobotRun(AppState& app) {
 }
 
 void resetRobotRuns(AppState& app) {
-  if (app.runCount == 0) return;
-  app.runBounds = {0, 0, 0, 0};
-  app.shownFrom = 0;
-  app.longestRun = 0;
-  app.tailLength = 0;
-  for (int r = 0; r < app.runCount; ++r) app.robotRuns[size_t(r)].reset();
-  app.runCount = 0;
+  if (app.runs.runCount == 0) return;
+  app.runs.runBounds = {0, 0, 0, 0};
+  app.runs.shownFrom = 0;
+  app.runs.longestRun = 0;
+  app.runs.tailLength = 0;
+  for (int r = 0; r < app.runs.runCount; ++r) app.runs.robotRuns[size_t(r)].reset();
+  app.runs.runCount = 0;
   invalidateMapArea(app, true);
 }
 
 void showFinal(AppState& app) {
-  if (app.runCount == 0) {
+  if (app.runs.runCount == 0) {
     errorMessage(app, "No Robot Runs Loaded");
     return;
   }
-  app.shownTo = app.longestRun;
-  app.shownFrom = 0;
+  app.runs.shownTo = app.runs.longestRun;
+  app.runs.shownFrom = 0;
   invalidateMapArea(app, false);
 }
 
 void startAnimation(AppState& app) {
-  if (app.runCount == 0) {
+  if (app.runs.runCount == 0) {
     errorMessage(app, "No Robot Runs Loaded");
     return;
   }
@@ -111,17 +111,17 @@ void startAnimation(AppState& app) {
   // threads never run at once, and its event is not replaced under it.
   waitForRunAnimationEnd(app);
   invalidateMapArea(app, true);
-  app.runFirstFrame = true;
-  app.runAnimating = true;
-  app.shownTo = 0;
-  app.shownFrom = 0;
-  app.runStopEvent = std::make_unique<ManualResetEvent>();
+  app.runs.runFirstFrame = true;
+  app.runs.runAnimating = true;
+  app.runs.shownTo = 0;
+  app.runs.shownFrom = 0;
+  app.runs.runStopEvent = std::make_unique<ManualResetEvent>();
   const RunThreadArgs args = runThreadArgsFor(app);
   try {
-    app.runThread = std::thread([args] { animateRuns(args); });
+    app.runs.runThread = std::thread([args] { animateRuns(args); });
   } catch (const std::system_error&) {
     errorMessage(app, "Unable to Animate - Thread Failure");
-    app.runAnimating = false;
+    app.runs.runAnimating = false;
     return;
   }
   setAnimateCaption(app, "Stop Animating");
@@ -130,11 +130,11 @@ void startAnimation(AppState& app) {
 
 void stopAnimating(AppState& app) {
   setAnimateCaption(app, "Animate");
-  app.runAnimating = false;
+  app.runs.runAnimating = false;
   showRunButtons(app, true);
-  if (app.runStopEvent) app.runStopEvent->set();
-  app.shownTo = app.longestRun;
-  app.shownFrom = 0;
+  if (app.runs.runStopEvent) app.runs.runStopEvent->set();
+  app.runs.shownTo = app.runs.longestRun;
+  app.runs.shownFrom = 0;
   // A thread that already ended by itself sends no last frame; this paint shows the runs whole.
   invalidateMapArea(app, false);
 }
@@ -142,19 +142,19 @@ void stopAnimating(AppState& app) {
 }  // namespace
 
 RunLoadStatus loadRunFile(AppState& app, const std::string& path) {
-  if (app.runCount >= MAX_ROBOT_RUNS) return RunLoadStatus::SlotsFull;
+  if (app.runs.runCount >= MAX_ROBOT_RUNS) return RunLoadStatus::SlotsFull;
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) return RunLoadStatus::Unopenable;
   std::ifstream in(path, std::ios::binary);
   if (!in) return RunLoadStatus::Unopenable;
   auto run = std::make_unique<RobotRun>();
-  const int count = readRunFile(in, *run, app.runBounds);
+  const int count = readRunFile(in, *run, app.runs.runBounds);
   run->shrinkToFit();
-  app.robotRuns[size_t(app.runCount)] = std::move(run);
-  app.longestRun = std::max(app.longestRun, count);
-  app.shownTo = app.longestRun;
-  ++app.runCount;
-  app.shownFrom = 0;
+  app.runs.robotRuns[size_t(app.runs.runCount)] = std::move(run);
+  app.runs.longestRun = std::max(app.runs.longestRun, count);
+  app.runs.shownTo = app.runs.longestRun;
+  ++app.runs.runCount;
+  app.runs.shownFrom = 0;
   fitViewToRuns(app);
   invalidateMapArea(app, true);
   return RunLoadStatus::Loaded;
@@ -172,7 +172,7 @@ void runModeCommand(AppState& app, int id) {
       showFinal(app);
       break;
     case ID_ANIMATE:
-      if (app.runAnimating) {
+      if (app.runs.runAnimating) {
         stopAnimating(app);
       } else {
         startAnimation(app);
@@ -194,9 +194,9 @@ void runModeCommand(AppState& app, int id) {
 }
 
 void stopRunAnimation(AppState& app) {
-  if (!app.runThread.joinable()) return;
-  if (app.runStopEvent) app.runStopEvent->set();
-  app.runThread.join();
+  if (!app.runs.runThread.joinable()) return;
+  if (app.runs.runStopEvent) app.runs.runStopEvent->set();
+  app.runs.runThread.join();
 }
 
 }  // namespace vintrel

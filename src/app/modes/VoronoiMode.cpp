@@ -55,16 +55,16 @@ void calcVoronoi(AppState& state) {
     showError(state, "No Map Loaded!", "Error:");
     return;
   }
-  if (!state.voronoiGraph) {
-    state.voronoiGraph = std::make_unique<VoronoiGraph>(100, 1, 0, 1);
+  if (!state.voronoi.graph) {
+    state.voronoi.graph = std::make_unique<VoronoiGraph>(100, 1, 0, 1);
   } else {
-    state.voronoiGraph->clear();
+    state.voronoi.graph->clear();
   }
   if (countObstacles(*state.map) > kObstaclesWithoutQuestion &&
       !askYesNo(state, "Calculating a Voronoi Diagram can take \na very long time. Are you sure?",
                 "Wait!!!"))
     return;
-  const double clearance = static_cast<double>(state.keepOffDistance / kMillimetresPerCell);
+  const double clearance = static_cast<double>(state.path.keepOffDistance / kMillimetresPerCell);
   std::unique_ptr<VoronoiTracer> prepared =
       VoronoiGraph::prepare(state.map.get(), 0.5, clearance, -1.0, -1.0);
   bool succeeded = false;
@@ -78,7 +78,7 @@ void calcVoronoi(AppState& state) {
     job.waitUntilFinished();
     cancelled = !ranToEnd || job.cancelled();
     succeeded = !cancelled && job.succeeded();
-    if (succeeded) state.voronoiGraph = std::move(result);
+    if (succeeded) state.voronoi.graph = std::move(result);
   }
   if (!succeeded && !cancelled) showError(state, "Unable to create Voronoi Map", "Error:");
   state.platform->invalidate(state.mapRect, false);
@@ -91,14 +91,14 @@ void loadVoronoi(AppState& state) {
   dialogOptions.defaultExtension = "map";
   dialogOptions.mustExist = true;
   if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
-  if (!state.voronoiGraph) {
-    state.voronoiGraph = std::make_unique<VoronoiGraph>();
+  if (!state.voronoi.graph) {
+    state.voronoi.graph = std::make_unique<VoronoiGraph>();
   } else if (!askYesNo(state, "Discard the existing voronoi diagram? Are you sure?", "Wait!!!")) {
     return;
   }
   // A file that cannot be read leaves the graph as it was; the view is fitted all the same.
-  state.voronoiGraph->loadCompact(state.fileName);
-  const VoronoiGraph& graph = *state.voronoiGraph;
+  state.voronoi.graph->loadCompact(state.fileName);
+  const VoronoiGraph& graph = *state.voronoi.graph;
   const int north = graph.extent(DIR_NORTH);
   const int south = graph.extent(DIR_SOUTH);
   const int east = graph.extent(DIR_EAST);
@@ -119,7 +119,7 @@ void loadVoronoi(AppState& state) {
 }
 
 void saveVoronoi(AppState& state) {
-  if (!state.voronoiGraph) {
+  if (!state.voronoi.graph) {
     showError(state, "No Voronoi Map Generated!", "Error:");
     return;
   }
@@ -130,7 +130,7 @@ void saveVoronoi(AppState& state) {
   dialogOptions.askBeforeOverwrite = true;
   dialogOptions.showHelpButton = true;
   if (!state.platform->saveFileDialog(dialogOptions, state.fileName)) return;
-  if (!state.voronoiGraph->saveCompact(state.fileName)) {
+  if (!state.voronoi.graph->saveCompact(state.fileName)) {
     showError(state, state.fileName, "Error-Save Failed at Path:");
     return;
   }
@@ -165,8 +165,8 @@ void voronoiCommand(AppState& state, int id) {
 }
 
 void drawVoronoi(AppState& state, Canvas& canvas) {
-  if (!state.voronoiGraph || !state.map) return;
-  const VoronoiGraph& graph = *state.voronoiGraph;
+  if (!state.voronoi.graph || !state.map) return;
+  const VoronoiGraph& graph = *state.voronoi.graph;
   const GridMap& map = *state.map;
   const Viewport& view = state.view;
   const int west = std::max(view.getBound(DIR_WEST), graph.extent(DIR_WEST));
@@ -183,15 +183,15 @@ void drawVoronoi(AppState& state, Canvas& canvas) {
       const int band = valueBand(graph.get(cx, cy));
       if (band == 0) continue;
       const bool overFreeCell = map.get(cx, cy) < 0.5;
-      Colour colour = state.colourRed;
+      Colour colour = state.colours.colourRed;
       if (band == 1) {
-        canvas.selectBrush(state.blueBrush);
-        canvas.selectPen(overFreeCell ? state.bluePen : state.crimsonPen);
-        if (overFreeCell) colour = state.colourBlue;
+        canvas.selectBrush(state.colours.blueBrush);
+        canvas.selectPen(overFreeCell ? state.colours.bluePen : state.colours.crimsonPen);
+        if (overFreeCell) colour = state.colours.colourBlue;
       } else {
-        canvas.selectBrush(state.greenBrush);
-        canvas.selectPen(overFreeCell ? state.greenPen : state.crimsonPen);
-        if (overFreeCell) colour = state.colourGreen;
+        canvas.selectBrush(state.colours.greenBrush);
+        canvas.selectPen(overFreeCell ? state.colours.greenPen : state.colours.crimsonPen);
+        if (overFreeCell) colour = state.colours.colourGreen;
       }
       if (circles) {
         canvas.ellipse(left, top, right, bottom);
