@@ -10,6 +10,7 @@
 
 #include "app/Colour.h"
 #include "app/Palette.h"
+#include "app/PanelButtons.h"
 #include "app/Point.h"
 #include "app/Rect.h"
 #include "app/modes/MapEditState.h"
@@ -22,14 +23,6 @@ namespace vintrel {
 
 class GridMap;
 class Platform;
-
-// Mode numbers of `mode`.
-inline constexpr int MODE_MAP = 10;
-inline constexpr int MODE_PATH = 11;
-inline constexpr int MODE_RUN = 12;
-
-// The command id of Exit in every panel.
-inline constexpr int ID_EXIT = 51;
 
 // The application's state: window layout, mode and tool, the current map, and a group per mode
 // (its settings, objects and threads) plus the colours. Lives for the whole run; everything but
@@ -53,8 +46,8 @@ struct AppState {
   std::vector<int> mapPanel;        // button handles in layout order (21)
   std::vector<int> pathPanel;       // (19)
   std::vector<int> runPanel;        // (11)
-  int mode = MODE_MAP;
-  int tool = 0;                     // 0 none, 1 zoom box, 2 point, 3 line, 4 box, 5 fill, 6 path, 7 anim path
+  Mode mode = Mode::Map;
+  Tool tool = Tool::None;
   int clickCount = 0;
 
   // --- The current map and its view, shared by every mode ---

@@ -24,25 +24,6 @@ namespace vintrel {
 
 namespace {
 
-// Button ids the window procedure handles itself, by panel.
-constexpr int MAP_ID_HELP = 16;
-constexpr int MAP_ID_MORE_HELP = 17;
-constexpr int MAP_ID_TO_PATH = 50;
-constexpr int MAP_ID_TO_RUN = 19;
-constexpr int MAP_ID_LOAD_MAP = 1;
-constexpr int PATH_ID_HELP = 14;
-constexpr int PATH_ID_MORE_HELP = 15;
-constexpr int PATH_ID_TO_MAP = 50;
-constexpr int PATH_ID_TO_RUN = 17;
-constexpr int RUN_ID_TO_MAP = 7;
-constexpr int RUN_ID_TO_PATH = 8;
-constexpr int RUN_ID_HELP = 9;
-
-// The highest id of each panel's subsystem buttons (the others are mode, help and Exit).
-constexpr int MAP_LAST_SUBSYSTEM_ID = 15;
-constexpr int PATH_LAST_SUBSYSTEM_ID = 13;
-constexpr int RUN_LAST_SUBSYSTEM_ID = 6;
-
 constexpr int GOAL_PLANNER_LOOKAHEAD = 200;
 
 // The cursor is kept inside the window's frame: 5 pixels in at the sides and bottom, below the caption.
@@ -148,35 +129,39 @@ void MainWindow::onCommand(int id) {
   if (id == ID_EXIT) exitProgram();
 }
 
+// Ids of no button of the panel reach no handler.
 void MainWindow::mapPanelCommand(int id) {
-  switch (id) {
-    case MAP_ID_HELP:
+  const auto button = MapButton(id);
+  switch (button) {
+    case MapButton::Help:
       runHelpBox(state_, "HELP_BOX");
       return;
-    case MAP_ID_MORE_HELP:
+    case MapButton::MoreHelp:
       runHelpBox(state_, "USING_MAP_BOX");
       return;
-    case MAP_ID_TO_PATH:
+    case MapButton::ToPathMode:
       enterPathMode(false);
       return;
-    case MAP_ID_TO_RUN:
+    case MapButton::ToRunMode:
       showRunPanel(state_);
       state_.platform->invalidate(state_.mapRect, false);
       return;
     default:
-      if (id >= 0 && id <= MAP_LAST_SUBSYSTEM_ID) mapModeCommand(state_, id);
+      if (id >= commandId(MapButton::NewMap) && id <= commandId(MapButton::MatchObstacles))
+        mapModeCommand(state_, button);
   }
 }
 
 void MainWindow::pathPanelCommand(int id) {
-  switch (id) {
-    case PATH_ID_HELP:
+  const auto button = PathButton(id);
+  switch (button) {
+    case PathButton::Help:
       runHelpBox(state_, "PATH_HELP_BOX");
       return;
-    case PATH_ID_MORE_HELP:
+    case PathButton::MoreHelp:
       runHelpBox(state_, "USING_MAP_BOX");
       return;
-    case PATH_ID_TO_MAP:
+    case PathButton::ToMapMode:
       showMapPanel(state_);
       if (pathsOrGraphShown()) {
         state_.platform->invalidateAll(false);
@@ -184,36 +169,39 @@ void MainWindow::pathPanelCommand(int id) {
         state_.platform->invalidate(state_.panelRect, true);
       }
       return;
-    case PATH_ID_TO_RUN:
+    case PathButton::ToRunMode:
       showRunPanel(state_);
       state_.platform->invalidate(state_.mapRect, false);
       return;
     default:
-      if (id >= 0 && id <= PATH_LAST_SUBSYSTEM_ID) pathModeCommand(state_, id);
+      if (id >= commandId(PathButton::LoadPath) && id <= commandId(PathButton::SaveVoronoi))
+        pathModeCommand(state_, button);
   }
 }
 
 void MainWindow::runPanelCommand(int id) {
-  switch (id) {
-    case RUN_ID_TO_MAP:
+  const auto button = RunButton(id);
+  switch (button) {
+    case RunButton::ToMapMode:
       showMapPanel(state_);
       state_.platform->invalidate(state_.mapRect, true);
       return;
-    case RUN_ID_TO_PATH:
+    case RunButton::ToPathMode:
       enterPathMode(true);
       return;
-    case RUN_ID_HELP:
+    case RunButton::Help:
       runHelpBox(state_, "ROBOTRUN_HELP_BOX");
       return;
     default:
-      if (id >= 0 && id <= RUN_LAST_SUBSYSTEM_ID) runModeCommand(state_, id);
+      if (id >= commandId(RunButton::LoadRobotRun) && id <= commandId(RunButton::SetColour))
+        runModeCommand(state_, button);
   }
 }
 
 // Entering Path mode ends any Map-mode tool and makes the goal planner on the first visit.
 void MainWindow::enterPathMode(bool fromRunMode) {
   resetToolButtons(state_);
-  state_.tool = 0;
+  state_.tool = Tool::None;
   showPathPanel(state_);
   if (fromRunMode) {
     state_.platform->invalidate(state_.mapRect, true);
@@ -246,9 +234,9 @@ void MainWindow::onMouse(const MouseEvent& event) {
   if (destroyed_) return;
   // A bare move (no button or key held) is left to the default handling.
   if (event.kind == MouseEvent::Kind::Move && !event.buttonOrKeyHeld) return;
-  if (state_.tool >= 1 && state_.tool <= 5) {
+  if (state_.tool >= Tool::ZoomBox && state_.tool <= Tool::Fill) {
     mapToolMouse(state_, event);
-  } else if (state_.tool == 6 || state_.tool == 7) {
+  } else if (state_.tool == Tool::Path || state_.tool == Tool::AnimPath) {
     pathToolMouse(state_, event);
   }
 }
@@ -265,11 +253,11 @@ void MainWindow::onCloseRequest() {
 // A dropped file is loaded as Load Map loads the file it is given, questions included. While an
 // animation runs the map must not change under its thread, and Load Map is not on offer then.
 void MainWindow::onDropFile(const std::string& path) {
-  if (destroyed_ || state_.path.animating || state_.runs.runAnimating || state_.tool == 7) return;
+  if (destroyed_ || state_.path.animating || state_.runs.runAnimating || state_.tool == Tool::AnimPath) return;
   Platform* window = state_.platform;
   DroppedFilePlatform dropped(*window, path);
   state_.platform = &dropped;
-  mapFileCommand(state_, MAP_ID_LOAD_MAP);
+  mapFileCommand(state_, MapButton::LoadMap);
   state_.platform = window;
 }
 

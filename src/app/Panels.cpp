@@ -10,37 +10,50 @@ namespace vintrel {
 
 namespace {
 
+// A button of a panel: its caption and its command id.
 struct ButtonDefinition {
+  template <typename Button>
+  ButtonDefinition(const char* text, Button button) : caption(text), id(commandId(button)) {}
   const char* caption;
   int id;
 };
 
 const std::vector<ButtonDefinition>& mapButtons() {
+  using B = MapButton;
   static const std::vector<ButtonDefinition> buttons = {
-      {"New Map", 0},        {"Load Map", 1},         {"Save Map", 2},         {"Zoom Box", 3},
-      {"Reset Zoom", 4},     {"Zoom Out", 5},         {"Set Point On", 6},     {"Set Line On", 7},
-      {"Set Box On", 8},     {"Set Fill On", 9},      {"Value To Set=0.0", 10}, {"Tolerance=0.0", 11},
-      {"Average Maps", 12},  {"Correlate Map", 13},   {"Match All Map", 14},   {"Match Obstacles", 15},
-      {"Help!", 16},         {"More Help!", 17},      {"To Path Mode", 50},    {"To RobotRun Mode", 19},
-      {"Exit", ID_EXIT}};
+      {"New Map", B::NewMap},          {"Load Map", B::LoadMap},         {"Save Map", B::SaveMap},
+      {"Zoom Box", B::ZoomBox},        {"Reset Zoom", B::ResetZoom},     {"Zoom Out", B::ZoomOut},
+      {"Set Point On", B::SetPoint},   {"Set Line On", B::SetLine},      {"Set Box On", B::SetBox},
+      {"Set Fill On", B::SetFill},     {"Value To Set=0.0", B::ValueToSet}, {"Tolerance=0.0", B::Tolerance},
+      {"Average Maps", B::AverageMaps}, {"Correlate Map", B::CorrelateMap}, {"Match All Map", B::MatchAllMap},
+      {"Match Obstacles", B::MatchObstacles}, {"Help!", B::Help},        {"More Help!", B::MoreHelp},
+      {"To Path Mode", B::ToPathMode}, {"To RobotRun Mode", B::ToRunMode}, {"Exit", B::Exit}};
   return buttons;
 }
 
 const std::vector<ButtonDefinition>& pathButtons() {
+  using B = PathButton;
   static const std::vector<ButtonDefinition> buttons = {
-      {"Load Path", 0},     {"Save Path", 1},          {"Create Path", 2},   {"Create Anim Path", 3},
-      {"Path Options", 4},  {"Load Goals", 5},         {"Save Goals", 6},    {"Reset Path", 7},
-      {"Get Path Length", 8}, {"Get Path Validity", 9}, {"Set Keep Off", 10}, {"Calc Voronoi", 11},
-      {"Load Voronoi", 12}, {"Save Voronoi", 13},      {"Help!", 14},        {"More Help!", 15},
-      {"To Map Mode", 50},  {"To RobotRun Mode", 17},  {"Exit", ID_EXIT}};
+      {"Load Path", B::LoadPath},         {"Save Path", B::SavePath},
+      {"Create Path", B::CreatePath},     {"Create Anim Path", B::CreateAnimPath},
+      {"Path Options", B::PathOptions},   {"Load Goals", B::LoadGoals},
+      {"Save Goals", B::SaveGoals},       {"Reset Path", B::ResetPath},
+      {"Get Path Length", B::PathLength}, {"Get Path Validity", B::PathValidity},
+      {"Set Keep Off", B::SetKeepOff},    {"Calc Voronoi", B::CalcVoronoi},
+      {"Load Voronoi", B::LoadVoronoi},   {"Save Voronoi", B::SaveVoronoi},
+      {"Help!", B::Help},                 {"More Help!", B::MoreHelp},
+      {"To Map Mode", B::ToMapMode},      {"To RobotRun Mode", B::ToRunMode},
+      {"Exit", B::Exit}};
   return buttons;
 }
 
 const std::vector<ButtonDefinition>& runButtons() {
+  using B = RunButton;
   static const std::vector<ButtonDefinition> buttons = {
-      {"Load RobotRun", 0}, {"Reset RobotRun", 1}, {"Show Final", 2}, {"Animate", 3},
-      {"Timesteps/sec", 4}, {"Tail Length", 5},    {"Set Colour", 6}, {"To Map Mode", 7},
-      {"To Path Mode", 8},  {"Help!", 9},          {"Exit", ID_EXIT}};
+      {"Load RobotRun", B::LoadRobotRun}, {"Reset RobotRun", B::ResetRobotRun}, {"Show Final", B::ShowFinal},
+      {"Animate", B::Animate},            {"Timesteps/sec", B::Timesteps},      {"Tail Length", B::TailLength},
+      {"Set Colour", B::SetColour},       {"To Map Mode", B::ToMapMode},        {"To Path Mode", B::ToPathMode},
+      {"Help!", B::Help},                 {"Exit", B::Exit}};
   return buttons;
 }
 
@@ -135,7 +148,7 @@ void resetToolButtons(AppState& state) {
   platform.showButton(state.mapPanel[size_t(MAP_BUTTON_TOLERANCE)], false);
 }
 
-void showPanelExcept(AppState& state, int mode, int except, bool visible) {
+void showPanelExcept(AppState& state, Mode mode, int except, bool visible) {
   const std::vector<int>& panel = mode == MODE_MAP ? state.mapPanel : mode == MODE_PATH ? state.pathPanel : state.runPanel;
   for (size_t i = 0; i < panel.size(); ++i) {
     if (int(i) == except || i + 1 == panel.size()) continue;  // the last button is Exit

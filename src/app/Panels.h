@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PanelButtons.h"
+
 namespace vintrel {
 
 struct AppState;
@@ -25,6 +27,6 @@ void showRunPanel(AppState& state);
 // Back to "Set Point On", "Set Line On", "Set Box On", "Set Fill On"; hides the two value buttons.
 void resetToolButtons(AppState& state);
 // Shows or hides every button of a panel but the one at `except` (and always keeps Exit shown).
-void showPanelExcept(AppState& state, int mode, int except, bool visible);
+void showPanelExcept(AppState& state, Mode mode, int except, bool visible);
 
 }  // namespace vintrel

@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, CreationSetsUpStateAndColours) {
 
 TEST_F(MainWindowTest, InitialStateValues) {
   EXPECT_EQ(state.mode, MODE_MAP);
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   EXPECT_EQ(state.path.keepOffDistance, 100);
   EXPECT_DOUBLE_EQ(state.path.weightDistanceFromGoal, 80.0);
   EXPECT_DOUBLE_EQ(state.path.weightOccupancy, 15.0);
@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, UnknownCommandIdsDoNothing) {
   const Case cases[] = {{19, 10}, {0, 18}, {0, 99}, {0, -3}, {0, 0x10000 + 99}};
   for (const Case& c : cases) {
     if (c.mode != 0) platform.command(c.mode);
-    const int mode = state.mode;
+    const Mode mode = state.mode;
     platform.clearLogs();
     platform.command(c.id);
     EXPECT_EQ(state.mode, mode) << c.id;
@@ -245,7 +245,8 @@ TEST_F(MainWindowTest, RunPanelOpensItsSettingDialogs) {
 TEST_F(MainWindowTest, BareMouseMoveChangesNothing) {
   open();
   platform.pump();
-  for (int tool : {0, 1, 2, 3, 4, 5, 6, 7}) {
+  for (Tool tool : {Tool::None, Tool::ZoomBox, Tool::Point, Tool::Line, Tool::Box, Tool::Fill,
+                    Tool::Path, Tool::AnimPath}) {
     state.tool = tool;
     state.edit.anchorPoint = {1, 2};
     state.edit.lineEndPoint = {3, 4};

@@ -57,7 +57,7 @@ TEST_F(MapTools, ToolButtonsRefuseWithoutAMap) {
     platform.command(c.id);
     EXPECT_EQ(lastMessage().text, c.text);
     EXPECT_EQ(lastMessage().caption, "Error:");
-    EXPECT_EQ(state.tool, 0);
+    EXPECT_EQ(state.tool, Tool::None);
   }
   const size_t shown = platform.messages().size();
   platform.command(ID_RESET_ZOOM);  // silently nothing
@@ -69,14 +69,14 @@ TEST_F(MapTools, ToolButtonsSwitchAndShowTheirCaptions) {
   loadMap(100, 50, 0.0);
   state.clickCount = 3;
   platform.command(ID_SET_POINT);
-  EXPECT_EQ(state.tool, 2);
+  EXPECT_EQ(state.tool, Tool::Point);
   EXPECT_EQ(state.clickCount, 3);  // the point tool leaves the clicks alone
   EXPECT_EQ(caption(MAP_BUTTON_SET_POINT), "Set Point Off");
   EXPECT_TRUE(visible(MAP_BUTTON_VALUE_TO_SET));
   EXPECT_FALSE(visible(MAP_BUTTON_TOLERANCE));
 
   platform.command(ID_SET_FILL);  // straight to another tool
-  EXPECT_EQ(state.tool, 5);
+  EXPECT_EQ(state.tool, Tool::Fill);
   EXPECT_EQ(state.clickCount, 0);
   EXPECT_EQ(caption(MAP_BUTTON_SET_POINT), "Set Point On");
   EXPECT_EQ(caption(MAP_BUTTON_SET_FILL), "Set Fill Off");
@@ -87,14 +87,14 @@ TEST_F(MapTools, ToolButtonsSwitchAndShowTheirCaptions) {
   EXPECT_EQ(caption(MAP_BUTTON_SET_LINE), "Set Line Off");
   EXPECT_FALSE(visible(MAP_BUTTON_TOLERANCE));
   platform.command(ID_SET_LINE);  // its own button turns it off
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   EXPECT_EQ(caption(MAP_BUTTON_SET_LINE), "Set Line On");
   EXPECT_FALSE(visible(MAP_BUTTON_VALUE_TO_SET));
 
   platform.command(ID_SET_BOX);
   EXPECT_EQ(caption(MAP_BUTTON_SET_BOX), "Set Box Off");
   platform.command(ID_ZOOM_BOX);
-  EXPECT_EQ(state.tool, 1);
+  EXPECT_EQ(state.tool, Tool::ZoomBox);
   EXPECT_EQ(caption(MAP_BUTTON_SET_BOX), "Set Box On");
 }
 
@@ -141,7 +141,7 @@ TEST_F(MapTools, PointToolSetsCellsAndRepaintsThem) {
   EXPECT_EQ(pixel(16, 8), kBlack);
   EXPECT_EQ(pixel(31, 15), kBlack);
   EXPECT_EQ(pixel(32, 8), grey(0));
-  EXPECT_EQ(state.tool, 2);  // stays on
+  EXPECT_EQ(state.tool, Tool::Point);  // stays on
 
   // Across cells that already hold the value: no change, no repaint.
   state.mapChanged = false;
@@ -183,7 +183,7 @@ TEST_F(MapTools, BoxRubberBandIsRemovedExactlyAndTheBoxRepainted) {
   ASSERT_EQ(platform.invalidations().size(), 1u);
   EXPECT_EQ(platform.invalidations()[0].rect, (Rect{92, 92, 148, 128}));
   EXPECT_FALSE(platform.invalidations()[0].erase);
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   EXPECT_TRUE(state.mapChanged);
   EXPECT_EQ(caption(MAP_BUTTON_SET_BOX), "Set Box On");
   // Cells x 12..17, y 37..34 (pixels 100..140 across, 100..120 down).
@@ -208,7 +208,7 @@ TEST_F(MapTools, BoxEndingOutsideThePictureIsRefused) {
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(lastMessage().text, "Invalid Selection");
   EXPECT_EQ(lastMessage().caption, "Error");
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   EXPECT_FALSE(state.mapChanged);
   EXPECT_EQ(map.get(90, 10), 0.0);
   EXPECT_EQ(caption(MAP_BUTTON_SET_BOX), "Set Box On");
@@ -217,13 +217,13 @@ TEST_F(MapTools, BoxEndingOutsideThePictureIsRefused) {
 TEST_F(MapTools, ZoomBoxZoomsToTheDraggedCells) {
   loadMap(100, 50, 0.0);
   platform.command(ID_ZOOM_BOX);
-  EXPECT_EQ(state.tool, 1);
+  EXPECT_EQ(state.tool, Tool::ZoomBox);
   press(160, 16);
   drag(80, 80);
   platform.clearLogs();
   release(80, 80);
   EXPECT_EQ(window(), (Window{10, 20, 39, 47}));
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   ASSERT_EQ(platform.invalidations().size(), 1u);
   EXPECT_EQ(platform.invalidations()[0].rect, state.mapRect);
   EXPECT_TRUE(platform.invalidations()[0].erase);
@@ -253,7 +253,7 @@ TEST_F(MapTools, LineToolWritesTheCellsOfDrawLine) {
   platform.clearLogs();
   release(28, 390);
   EXPECT_EQ(snapshot(), before);
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   EXPECT_TRUE(state.mapChanged);
   GridMap expected(100, 1, 0.5);
   expected.drawLine(300, 100, 0, 0, 1.0, 100);  // the release end first
@@ -281,7 +281,7 @@ TEST_F(MapTools, LineWithAnEndOutsideIsRefused) {
   release(4, 450);
   EXPECT_EQ(lastMessage().text, "Invalid Selection");
   EXPECT_EQ(lastMessage().caption, "Error");
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   EXPECT_EQ(map.get(0, 0), 0.0);
   EXPECT_FALSE(state.mapChanged);
 }
@@ -298,7 +298,7 @@ TEST_F(MapTools, FillRepaintsUpToTheNorthEdgeOfTheExtent) {
   EXPECT_EQ(map.get(49, 0), 0.5);
   EXPECT_EQ(map.get(50, 20), 1.0);
   EXPECT_EQ(map.get(51, 20), 0.0);
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   EXPECT_TRUE(state.mapChanged);
   // Cells x 0..50 (one more east, where the map goes on), y 0..49.
   Rect topLeft, bottomRight;
@@ -320,7 +320,7 @@ TEST_F(MapTools, FillPressedOutsideStaysOn) {
   platform.command(ID_SET_FILL);
   press(820, 10);
   EXPECT_EQ(lastMessage().text, "Invalid Selection");
-  EXPECT_EQ(state.tool, 5);
+  EXPECT_EQ(state.tool, Tool::Fill);
   EXPECT_FALSE(state.mapChanged);
 }
 

@@ -197,11 +197,11 @@ TEST_F(PanelsTest, FirstVisitToPathModeMakesTheGoalPlanner) {
 
 TEST_F(PanelsTest, EnteringPathModeEndsTheMapTool) {
   open();
-  state.tool = 2;
+  state.tool = Tool::Point;
   platform.setButtonCaption(state.mapPanel[MAP_BUTTON_SET_POINT], "Set Point Off");
   platform.showButton(state.mapPanel[MAP_BUTTON_VALUE_TO_SET], true);
   platform.command(50);
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   EXPECT_EQ(mapButton(MAP_BUTTON_SET_POINT).caption, "Set Point On");
   platform.command(50);  // back to Map mode: value buttons stay hidden
   EXPECT_FALSE(mapButton(MAP_BUTTON_VALUE_TO_SET).visible);
@@ -211,13 +211,13 @@ TEST_F(PanelsTest, EnteringPathModeEndsTheMapTool) {
 // button stays hidden.
 TEST_F(PanelsTest, RobotRunModeKeepsTheMapTool) {
   open();
-  state.tool = 2;
+  state.tool = Tool::Point;
   platform.setButtonCaption(state.mapPanel[MAP_BUTTON_SET_POINT], "Set Point Off");
   platform.showButton(state.mapPanel[MAP_BUTTON_VALUE_TO_SET], true);
   platform.command(19);
-  EXPECT_EQ(state.tool, 2);
+  EXPECT_EQ(state.tool, Tool::Point);
   platform.command(7);
-  EXPECT_EQ(state.tool, 2);
+  EXPECT_EQ(state.tool, Tool::Point);
   EXPECT_EQ(mapButton(MAP_BUTTON_SET_POINT).caption, "Set Point Off");
   EXPECT_FALSE(mapButton(MAP_BUTTON_VALUE_TO_SET).visible);
   EXPECT_TRUE(mapButton(MAP_BUTTON_SET_POINT).visible);

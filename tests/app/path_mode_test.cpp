@@ -74,7 +74,7 @@ class PathMode : public WindowFixture {
   // Runs the animated planner between two cells and waits for its thread to finish its work.
   void animateBetween(int ax, int ay, int bx, int by) {
     platform.command(ID_CREATE_ANIM);
-    ASSERT_EQ(state.tool, 7);
+    ASSERT_EQ(state.tool, Tool::AnimPath);
     click(ax, ay);
     click(bx, by);
     ASSERT_TRUE(state.path.animating);
@@ -103,10 +103,10 @@ const std::vector<std::string> kRoom = {
 TEST_F(PathMode, TwoClicksPlanFromSecondToFirstAndDrawRed) {
   useMap(kRoom);
   platform.command(ID_CREATE_PATH);
-  EXPECT_EQ(state.tool, 6);
+  EXPECT_EQ(state.tool, Tool::Path);
   click(1, 5);
   click(18, 5);
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   ASSERT_EQ(state.path.goalPairs.getCount(), 1);
   const Segment pair = state.path.goalPairs.head()->payload;
   EXPECT_EQ(pair.x1, 1800);
@@ -128,7 +128,7 @@ TEST_F(PathMode, CreatePathButtonTogglesAndDropsAFirstClick) {
   useMap(kRoom);
   platform.command(ID_CREATE_PATH);
   platform.command(ID_CREATE_PATH);
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   platform.command(ID_CREATE_PATH);
   click(1, 1);
   platform.command(ID_CREATE_PATH);
@@ -163,7 +163,7 @@ TEST_F(PathMode, RefusalsShowTheirMessages) {
   platform.mouse({MouseEvent::Kind::LeftDown, 5000, 5000, true});
   EXPECT_EQ(lastMessage().text, "Invalid Selection");
   EXPECT_EQ(lastMessage().caption, "Error");
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
 
   platform.command(ID_CREATE_PATH);
   click(1, 1);
@@ -374,7 +374,7 @@ TEST_F(PathMode, InvalidSecondClickLeavesOnlyStopAndExit) {
   platform.mouse({MouseEvent::Kind::LeftDown, 5000, 5000, true});
   EXPECT_EQ(lastMessage().text, "Invalid Selection");
   EXPECT_FALSE(state.path.animating);
-  EXPECT_EQ(state.tool, 0);
+  EXPECT_EQ(state.tool, Tool::None);
   EXPECT_EQ(visiblePathButtons(), 2);
   EXPECT_EQ(platform.button(state.pathPanel.at(std::size_t(PATH_BUTTON_CREATE_ANIM))).caption, "Stop Animating");
   platform.command(ID_CREATE_ANIM);

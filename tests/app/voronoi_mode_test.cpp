@@ -11,9 +11,9 @@
 namespace vintrel {
 namespace {
 
-constexpr int kCalc = 11;
-constexpr int kLoad = 12;
-constexpr int kSave = 13;
+constexpr PathButton kCalc = PathButton::CalcVoronoi;
+constexpr PathButton kLoad = PathButton::LoadVoronoi;
+constexpr PathButton kSave = PathButton::SaveVoronoi;
 constexpr int kToPathMode = 50;
 const char* const kQuestion = "Calculating a Voronoi Diagram can take \na very long time. Are you sure?";
 

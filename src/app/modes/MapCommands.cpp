@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/AppState.h"
+#include "app/modes/ModeMessages.h"
 #include "app/Dialogs.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
@@ -19,23 +20,6 @@ namespace vintrel {
 
 namespace {
 
-constexpr int ID_NEW_MAP = 0;
-constexpr int ID_LOAD_MAP = 1;
-constexpr int ID_SAVE_MAP = 2;
-constexpr int ID_AVERAGE_MAPS = 12;
-constexpr int ID_CORRELATE_MAP = 13;
-constexpr int ID_MATCH_ALL_MAP = 14;
-constexpr int ID_MATCH_OBSTACLES = 15;
-
-void message(AppState& state, const std::string& text, const std::string& caption) {
-  state.platform->messageBox(text, caption, MessageButtons::Ok);
-}
-
-bool askYesNo(AppState& state, const std::string& text, const std::string& caption) {
-  return state.platform->messageBox(text, caption, MessageButtons::YesNo);
-}
-
-void invalidateMapArea(AppState& state, bool erase) { state.platform->invalidate(state.mapRect, erase); }
 
 // The filter of Load Map and Save Map.
 FileDialogOptions mapFileSpec() {
@@ -92,7 +76,7 @@ bool loadPointList(AppState& state, const std::string& name) {
 
 void loadMap(AppState& state) {
   resetToolButtons(state);
-  state.tool = 0;
+  state.tool = Tool::None;
   FileDialogOptions dialogOptions = mapFileSpec();
   dialogOptions.mustExist = true;
   if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
@@ -167,14 +151,14 @@ struct Comparison {
   const char* resultCaption;
 };
 
-Comparison comparisonOf(int id) {
+Comparison comparisonOf(MapButton id) {
   switch (id) {
-    case ID_AVERAGE_MAPS:
+    case MapButton::AverageMaps:
       return {"No Map Loaded to average another map with.Load a Map first.", "Error Loading Map", ""};
-    case ID_CORRELATE_MAP:
+    case MapButton::CorrelateMap:
       return {"No Map Loaded to correlate another map with. Load a Map first.",
               "Unable to open file", "Correlation Between Maps"};
-    case ID_MATCH_ALL_MAP:
+    case MapButton::MatchAllMap:
       return {"No Map Loaded to MATCH another map with. Load a Map first.", "Unable to open file",
               "Match Between Maps"};
     default:
@@ -192,7 +176,7 @@ void average(AppState& state, const GridMap& other) {
 }
 
 // The four commands that read a second map from a compact file.
-void compareCommand(AppState& state, int id) {
+void compareCommand(AppState& state, MapButton id) {
   const Comparison texts = comparisonOf(id);
   resetToolButtons(state);
   if (!state.mapLoaded || !state.map) {
@@ -203,7 +187,7 @@ void compareCommand(AppState& state, int id) {
   dialogOptions.filters = {{"Map Files", "*.map"}, {"All", "*.*"}};
   dialogOptions.selectedFilter = 1;
   dialogOptions.mustExist = true;
-  if (id == ID_AVERAGE_MAPS) state.fileName.clear();
+  if (id == MapButton::AverageMaps) state.fileName.clear();
   if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
   auto other = std::make_unique<GridMap>(100, 1, 0.5);
   // Read as a compact file whatever the name says.
@@ -212,13 +196,13 @@ void compareCommand(AppState& state, int id) {
     return;
   }
   switch (id) {
-    case ID_AVERAGE_MAPS:
+    case MapButton::AverageMaps:
       average(state, *other);
       other.reset();
       state.view.recompute();
       invalidateMapArea(state, false);
       return;
-    case ID_CORRELATE_MAP: {
+    case MapButton::CorrelateMap: {
       const std::optional<double> r = state.map->correlate(*other);
       if (!r) {
         message(state,
@@ -231,7 +215,7 @@ void compareCommand(AppState& state, int id) {
       return;
     }
     default:
-      message(state, formatComparison(state.map->match(*other, id == ID_MATCH_OBSTACLES)),
+      message(state, formatComparison(state.map->match(*other, id == MapButton::MatchObstacles)),
               texts.resultCaption);
       return;
   }
@@ -245,16 +229,16 @@ std::string formatComparison(double value) {
   return text;
 }
 
-void mapFileCommand(AppState& state, int id) {
+void mapFileCommand(AppState& state, MapButton id) {
   if (!state.platform) return;
   switch (id) {
-    case ID_NEW_MAP: newMap(state); break;
-    case ID_LOAD_MAP: loadMap(state); break;
-    case ID_SAVE_MAP: saveMap(state); break;
-    case ID_AVERAGE_MAPS:
-    case ID_CORRELATE_MAP:
-    case ID_MATCH_ALL_MAP:
-    case ID_MATCH_OBSTACLES: compareCommand(state, id); break;
+    case MapButton::NewMap: newMap(state); break;
+    case MapButton::LoadMap: loadMap(state); break;
+    case MapButton::SaveMap: saveMap(state); break;
+    case MapButton::AverageMaps:
+    case MapButton::CorrelateMap:
+    case MapButton::MatchAllMap:
+    case MapButton::MatchObstacles: compareCommand(state, id); break;
     default: break;
   }
 }

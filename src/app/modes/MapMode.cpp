@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/AppState.h"
+#include "app/modes/ModeMessages.h"
 #include "app/Canvas.h"
 #include "app/MouseEvent.h"
 #include "app/OutsidePaint.h"
@@ -21,24 +22,8 @@ namespace vintrel {
 namespace {
 
 // Tool numbers of `tool` that this file drives.
-constexpr int TOOL_NONE = 0;
-constexpr int TOOL_ZOOM_BOX = 1;
-constexpr int TOOL_POINT = 2;
-constexpr int TOOL_LINE = 3;
-constexpr int TOOL_BOX = 4;
-constexpr int TOOL_FILL = 5;
-constexpr int TOOL_ANIM_PATH = 7;
 
 // Map-mode button ids handled here.
-constexpr int ID_ZOOM_BOX = 3;
-constexpr int ID_RESET_ZOOM = 4;
-constexpr int ID_ZOOM_OUT = 5;
-constexpr int ID_SET_POINT = 6;
-constexpr int ID_SET_LINE = 7;
-constexpr int ID_SET_BOX = 8;
-constexpr int ID_SET_FILL = 9;
-constexpr int ID_VALUE_TO_SET = 10;
-constexpr int ID_TOLERANCE = 11;
 
 // The wheel zooms in only while the larger side of the window exceeds this many cells.
 constexpr int kWheelMinimumSide = 25;
@@ -54,14 +39,6 @@ void setMapButtonCaption(AppState& state, int position, const char* caption) {
 void showMapButton(AppState& state, int position) {
   if (state.platform && position < static_cast<int>(state.mapPanel.size()))
     state.platform->showButton(state.mapPanel[static_cast<size_t>(position)], true);
-}
-
-void message(AppState& state, const char* text, const char* caption) {
-  if (state.platform) state.platform->messageBox(text, caption, MessageButtons::Ok);
-}
-
-void invalidateMapArea(AppState& state, bool erase) {
-  if (state.platform) state.platform->invalidate(state.mapRect, erase);
 }
 
 // The cell a tool takes under a pixel: the cell itself, or the first corner of the block when
@@ -88,39 +65,39 @@ void markDirty(AppState& state, const Rect& rect) {
 // --- Tool buttons and stepping buttons ---
 
 // Turns a tool on, or off when it is already on.
-void toggleTool(AppState& state, int tool, int buttonPosition, const char* offCaption,
+void toggleTool(AppState& state, Tool tool, int buttonPosition, const char* offCaption,
                 bool resetsClicks, bool showsTolerance) {
   if (state.tool == tool) {
-    state.tool = TOOL_NONE;
+    state.tool = Tool::None;
     if (resetsClicks) state.clickCount = 0;
     resetToolButtons(state);
     return;
   }
   state.tool = tool;
-  if (resetsClicks || tool == TOOL_FILL) state.clickCount = 0;
+  if (resetsClicks || tool == Tool::Fill) state.clickCount = 0;
   resetToolButtons(state);
   setMapButtonCaption(state, buttonPosition, offCaption);
   if (showsTolerance) showMapButton(state, MAP_BUTTON_TOLERANCE);
   showMapButton(state, MAP_BUTTON_VALUE_TO_SET);
 }
 
-void toolButton(AppState& state, int id) {
+void toolButton(AppState& state, MapButton id) {
   if (!state.mapLoaded) {
-    message(state, id == ID_SET_FILL ? "No Map to Fill!" : "No Map Loaded!", "Error:");
+    message(state, id == MapButton::SetFill ? "No Map to Fill!" : "No Map Loaded!", "Error:");
     return;
   }
   switch (id) {
-    case ID_SET_POINT:
-      toggleTool(state, TOOL_POINT, MAP_BUTTON_SET_POINT, "Set Point Off", false, false);
+    case MapButton::SetPoint:
+      toggleTool(state, Tool::Point, MAP_BUTTON_SET_POINT, "Set Point Off", false, false);
       break;
-    case ID_SET_LINE:
-      toggleTool(state, TOOL_LINE, MAP_BUTTON_SET_LINE, "Set Line Off", true, false);
+    case MapButton::SetLine:
+      toggleTool(state, Tool::Line, MAP_BUTTON_SET_LINE, "Set Line Off", true, false);
       break;
-    case ID_SET_BOX:
-      toggleTool(state, TOOL_BOX, MAP_BUTTON_SET_BOX, "Set Box Off", true, false);
+    case MapButton::SetBox:
+      toggleTool(state, Tool::Box, MAP_BUTTON_SET_BOX, "Set Box Off", true, false);
       break;
     default:
-      toggleTool(state, TOOL_FILL, MAP_BUTTON_SET_FILL, "Set Fill Off", false, true);
+      toggleTool(state, Tool::Fill, MAP_BUTTON_SET_FILL, "Set Fill Off", false, true);
       break;
   }
 }
@@ -148,15 +125,15 @@ void zoomBox(AppState& state) {
     message(state, "No Map Loaded!", "Error:");
     return;
   }
-  if (state.tool == TOOL_ZOOM_BOX) return;
-  state.tool = TOOL_ZOOM_BOX;
+  if (state.tool == Tool::ZoomBox) return;
+  state.tool = Tool::ZoomBox;
   state.clickCount = 0;
   resetToolButtons(state);
 }
 
 void resetZoom(AppState& state) {
   if (!state.mapLoaded) return;
-  state.tool = TOOL_NONE;
+  state.tool = Tool::None;
   resetToolButtons(state);
   state.view.fitToMap();
   state.clickCount = 0;
@@ -199,7 +176,7 @@ void confine(AppState& state) {
   if (state.platform) state.platform->confineCursor(state.clipRect);
 }
 
-// --- Zoom box (tool 1) and box (tool 4) ---
+// --- Zoom box and box ---
 
 void boxMouse(AppState& state, const MouseEvent& event) {
   const Point point{event.x, event.y};
@@ -216,17 +193,17 @@ void boxMouse(AppState& state, const MouseEvent& event) {
       return;
     case MouseEvent::Kind::LeftUp: break;
   }
-  const bool box = state.tool == TOOL_BOX;
+  const bool box = state.tool == Tool::Box;
   if (box) resetToolButtons(state);
   drawRubberRect(state, state.edit.rubberRect);
   const Rect r = state.edit.rubberRect;
   Viewport& view = state.view;
   if (!view.insidePicture(r.left, r.bottom) || !view.insidePicture(r.right, r.top)) {
     message(state, "Invalid Selection", "Error");
-    state.tool = TOOL_NONE;
+    state.tool = Tool::None;
     return;
   }
-  state.tool = TOOL_NONE;
+  state.tool = Tool::None;
   if (!box) {
     view.zoomToPixels(r.left, r.bottom, r.right, r.top);
     invalidateMapArea(state, true);
@@ -241,7 +218,7 @@ void boxMouse(AppState& state, const MouseEvent& event) {
   if (state.platform) state.platform->invalidate(dirty, false);
 }
 
-// --- Point (tool 2) ---
+// --- Point ---
 
 void pointMouse(AppState& state, const MouseEvent& event) {
   if (event.kind == MouseEvent::Kind::LeftUp) return;
@@ -259,7 +236,7 @@ void pointMouse(AppState& state, const MouseEvent& event) {
   if (state.platform) state.platform->invalidate(cell, false);
 }
 
-// --- Line (tool 3) ---
+// --- Line ---
 
 void lineRelease(AppState& state) {
   drawRubberLine(state, state.edit.lineEndPoint, state.edit.anchorPoint);
@@ -272,7 +249,7 @@ void lineRelease(AppState& state) {
                       toolCellAtPixel(view, a.x, a.y, x1, y1) &&
                       toolCellAtPixel(view, b.x, b.y, x2, y2);
   const auto fits = [](int c) { return c >= -kLargestLineCell && c <= kLargestLineCell; };
-  state.tool = TOOL_NONE;
+  state.tool = Tool::None;
   if (!inside || !state.map || !fits(x1) || !fits(y1) || !fits(x2) || !fits(y2)) {
     message(state, "Invalid Selection", "Error");
     return;
@@ -307,7 +284,7 @@ void lineMouse(AppState& state, const MouseEvent& event) {
   }
 }
 
-// --- Fill (tool 5) ---
+// --- Fill ---
 
 void fillPress(AppState& state, const MouseEvent& event) {
   Viewport& view = state.view;
@@ -340,7 +317,7 @@ void fillPress(AppState& state, const MouseEvent& event) {
   }
   markDirty(state, dirty);
   state.mapChanged = true;
-  state.tool = TOOL_NONE;
+  state.tool = Tool::None;
   resetToolButtons(state);
   if (state.platform) state.platform->invalidate(dirty, true);
 }
@@ -381,19 +358,19 @@ void paintMapLayer(AppState& state, Canvas& canvas) {
 
 }  // namespace
 
-void mapModeCommand(AppState& state, int id) {
+void mapModeCommand(AppState& state, MapButton id) {
   switch (id) {
-    case ID_ZOOM_BOX: zoomBox(state); break;
-    case ID_RESET_ZOOM: resetZoom(state); break;
-    case ID_ZOOM_OUT: zoomOutCommand(state); break;
-    case ID_SET_POINT:
-    case ID_SET_LINE:
-    case ID_SET_BOX:
-    case ID_SET_FILL: toolButton(state, id); break;
-    case ID_VALUE_TO_SET:
+    case MapButton::ZoomBox: zoomBox(state); break;
+    case MapButton::ResetZoom: resetZoom(state); break;
+    case MapButton::ZoomOut: zoomOutCommand(state); break;
+    case MapButton::SetPoint:
+    case MapButton::SetLine:
+    case MapButton::SetBox:
+    case MapButton::SetFill: toolButton(state, id); break;
+    case MapButton::ValueToSet:
       stepValue(state, state.edit.valueToSet, MAP_BUTTON_VALUE_TO_SET, "Value To Set=");
       break;
-    case ID_TOLERANCE: stepValue(state, state.edit.tolerance, MAP_BUTTON_TOLERANCE, "Tolerance="); break;
+    case MapButton::Tolerance: stepValue(state, state.edit.tolerance, MAP_BUTTON_TOLERANCE, "Tolerance="); break;
     default: mapFileCommand(state, id); break;
   }
 }
@@ -403,11 +380,11 @@ void mapToolMouse(AppState& state, const MouseEvent& event) {
   // Every release lets the cursor go, whatever the tool.
   if (event.kind == MouseEvent::Kind::LeftUp && state.platform) state.platform->freeCursor();
   switch (state.tool) {
-    case TOOL_ZOOM_BOX:
-    case TOOL_BOX: boxMouse(state, event); break;
-    case TOOL_POINT: pointMouse(state, event); break;
-    case TOOL_LINE: lineMouse(state, event); break;
-    case TOOL_FILL:
+    case Tool::ZoomBox:
+    case Tool::Box: boxMouse(state, event); break;
+    case Tool::Point: pointMouse(state, event); break;
+    case Tool::Line: lineMouse(state, event); break;
+    case Tool::Fill:
       if (event.kind == MouseEvent::Kind::LeftDown) fillPress(state, event);
       break;
     default: break;
@@ -461,7 +438,7 @@ void paintMapArea(AppState& state, Canvas& canvas) {
     canvas.selectPen(state.colours.whitePen);
     canvas.selectBrush(state.colours.whiteBrush);
   }
-  if (state.tool == TOOL_ANIM_PATH || state.path.animating) drawPlannerAnimation(state, canvas);
+  if (state.tool == Tool::AnimPath || state.path.animating) drawPlannerAnimation(state, canvas);
   state.path.partialRepaint = false;
 }
 

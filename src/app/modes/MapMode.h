@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PanelButtons.h"
+
 namespace vintrel {
 
 struct AppState;
@@ -7,7 +9,7 @@ class Canvas;
 struct MouseEvent;
 
 // Map-mode commands by button id (New, Load, Save, zoom, tools, stepping, comparisons).
-void mapModeCommand(AppState& state, int id);
+void mapModeCommand(AppState& state, MapButton id);
 // Mouse input for the zoom box and the four editing tools (tools 1 to 5).
 void mapToolMouse(AppState& state, const MouseEvent& event);
 // The wheel zooms in about the pointer (one notch or more) or out by 10 %.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/AppState.h"
+#include "app/modes/ModeMessages.h"
 #include "app/Canvas.h"
 #include "app/Dialogs.h"
 #include "app/MouseEvent.h"
@@ -30,32 +31,7 @@ namespace vintrel {
 
 namespace {
 
-enum PathCommand {
-  ID_LOAD_PATH = 0,
-  ID_SAVE_PATH = 1,
-  ID_CREATE_PATH = 2,
-  ID_CREATE_ANIM_PATH = 3,
-  ID_PATH_OPTIONS = 4,
-  ID_LOAD_GOALS = 5,
-  ID_SAVE_GOALS = 6,
-  ID_RESET_PATH = 7,
-  ID_PATH_LENGTH = 8,
-  ID_PATH_VALIDITY = 9,
-  ID_SET_KEEP_OFF = 10,
-  ID_FIRST_VORONOI = 11,
-  ID_LAST_VORONOI = 13,
-};
-
-constexpr int TOOL_NONE = 0;
-constexpr int TOOL_PATH = 6;
-constexpr int TOOL_ANIM_PATH = 7;
 constexpr int PATH_SCALE = 100;
-
-void message(AppState& app, const std::string& text, const std::string& caption) {
-  app.platform->messageBox(text, caption, MessageButtons::Ok);
-}
-
-void invalidateMap(AppState& app, bool erase) { app.platform->invalidate(app.mapRect, erase); }
 
 // The path raster is made on demand. It may hold twice as many cells as the map (at least 16M),
 // so that a path file with far-off coordinates cannot make it take gigabytes.
@@ -96,7 +72,7 @@ bool pickedCell(AppState& app, const Point& pixel, Point& cell) {
 void loadPath(AppState& app) {
   resetToolButtons(app);
   if (!app.path.pathSegments.empty()) {
-    if (!app.platform->messageBox("Are you sure?", "Discard Current Paths?", MessageButtons::YesNo)) return;
+    if (!askYesNo(app, "Are you sure?", "Discard Current Paths?")) return;
     app.path.plannedPath.reset();
     app.path.pathSegments.clear();
     app.path.goalPairs.clear();
@@ -115,7 +91,7 @@ void loadPath(AppState& app) {
     app.path.pathSegments.insert(segment);
     grid.drawSegment(segment.x1, segment.y1, segment.x2, segment.y2);
   }
-  invalidateMap(app, true);
+  invalidateMapArea(app, true);
 }
 
 void savePath(AppState& app) {
@@ -164,7 +140,7 @@ void loadGoals(AppState& app) {
   }
   const GoalRun run = planGoalPairs(*app.map, planner, readGroups(in), app.path.goalPairs, app.path.pathSegments, grid);
   message(app, goalRunText(run), "Result");
-  invalidateMap(app, true);
+  invalidateMapArea(app, true);
 }
 
 void saveGoals(AppState& app) {
@@ -214,7 +190,7 @@ void createPathButton(AppState& app) {
     message(app, "No Map Loaded!", "Error:");
     return;
   }
-  app.tool = app.tool == TOOL_PATH ? TOOL_NONE : TOOL_PATH;
+  app.tool = app.tool == Tool::Path ? Tool::None : Tool::Path;
   app.clickCount = 0;
 }
 
@@ -225,7 +201,7 @@ void createPathClick(AppState& app, const Point& pixel) {
     return;
   }
   app.clickCount = 0;
-  app.tool = TOOL_NONE;
+  app.tool = Tool::None;
   Point a, b;
   if (!pickedCell(app, pixel, b) || !pickedCell(app, app.path.firstClickPixel, a)) {
     message(app, "Invalid Selection", "Error");
@@ -247,7 +223,7 @@ void createPathClick(AppState& app, const Point& pixel) {
   }
   addPlannedPath(pair, planner, app.path.goalPairs, app.path.pathSegments, grid);
   app.path.partialRepaint = false;
-  invalidateMap(app, false);
+  invalidateMapArea(app, false);
 }
 
 // --- Create Anim Path ---
@@ -293,16 +269,16 @@ void createAnimButton(AppState& app) {
   const int button = app.pathPanel.at(std::size_t(PATH_BUTTON_CREATE_ANIM));
   // A planner left behind by a refused second click (or a thread that did not start) means the
   // panel is still hidden: the button then stops, as its caption says.
-  if (app.tool != TOOL_ANIM_PATH && !app.path.animating && !app.path.animPlanner) {
+  if (app.tool != Tool::AnimPath && !app.path.animating && !app.path.animPlanner) {
     app.path.startMarked = app.path.goalMarked = false;
-    app.tool = TOOL_ANIM_PATH;
+    app.tool = Tool::AnimPath;
     app.clickCount = 0;
     showPanelExcept(app, MODE_PATH, PATH_BUTTON_CREATE_ANIM, false);
     app.platform->setButtonCaption(button, "Stop Animating");
     return;
   }
   app.path.startMarked = app.path.goalMarked = false;
-  app.tool = TOOL_NONE;
+  app.tool = Tool::None;
   app.clickCount = 0;
   app.path.animating = false;
   app.platform->setButtonCaption(button, "Create Anim Path");
@@ -313,7 +289,7 @@ void createAnimButton(AppState& app) {
     std::lock_guard<std::mutex> lock(app.path.overlayMutex);
     app.path.animPlanner.reset();
   }
-  invalidateMap(app, false);
+  invalidateMapArea(app, false);
 }
 
 // The cell's rectangle widened by two pixels, for the end markers.
@@ -360,7 +336,7 @@ void createAnimClick(AppState& app, const Point& pixel) {
     app.path.animPlanner = std::make_unique<PathPlanner>();
   }
   app.clickCount = 0;
-  app.tool = TOOL_NONE;
+  app.tool = Tool::None;
   Point a, b;
   if (!pickedCell(app, app.path.firstClickPixel, a) || !pickedCell(app, pixel, b)) {
     message(app, "Invalid Selection", "Error");
@@ -388,7 +364,7 @@ void resetPath(AppState& app) {
   app.path.goalPairs.clear();
   app.path.pathSegments.clear();
   app.path.plannerMapReady = false;
-  invalidateMap(app, false);
+  invalidateMapArea(app, false);
 }
 
 void setKeepOff(AppState& app) {
@@ -401,7 +377,7 @@ void setKeepOff(AppState& app) {
   app.path.plannerMapReady = false;
   app.path.pathSegments.clear();
   app.path.goalPairs.clear();
-  invalidateMap(app, false);
+  invalidateMapArea(app, false);
 }
 
 // Fills a cell's rectangle, or sets its top-left pixel when the cell is a single pixel.
@@ -415,31 +391,32 @@ void paintCell(Canvas& canvas, int left, int top, int right, int bottom, Colour 
 
 }  // namespace
 
-void pathModeCommand(AppState& app, int id) {
+void pathModeCommand(AppState& app, PathButton id) {
   switch (id) {
-    case ID_LOAD_PATH: loadPath(app); break;
-    case ID_SAVE_PATH: savePath(app); break;
-    case ID_CREATE_PATH: createPathButton(app); break;
-    case ID_CREATE_ANIM_PATH: createAnimButton(app); break;
-    case ID_PATH_OPTIONS: runPathOptionsDialog(app); break;
-    case ID_LOAD_GOALS: loadGoals(app); break;
-    case ID_SAVE_GOALS: saveGoals(app); break;
-    case ID_RESET_PATH: resetPath(app); break;
-    case ID_PATH_LENGTH: pathLength(app); break;
-    case ID_PATH_VALIDITY: pathValidity(app); break;
-    case ID_SET_KEEP_OFF: setKeepOff(app); break;
-    default:
-      if (id >= ID_FIRST_VORONOI && id <= ID_LAST_VORONOI) voronoiCommand(app, id);
-      break;
+    case PathButton::LoadPath: loadPath(app); break;
+    case PathButton::SavePath: savePath(app); break;
+    case PathButton::CreatePath: createPathButton(app); break;
+    case PathButton::CreateAnimPath: createAnimButton(app); break;
+    case PathButton::PathOptions: runPathOptionsDialog(app); break;
+    case PathButton::LoadGoals: loadGoals(app); break;
+    case PathButton::SaveGoals: saveGoals(app); break;
+    case PathButton::ResetPath: resetPath(app); break;
+    case PathButton::PathLength: pathLength(app); break;
+    case PathButton::PathValidity: pathValidity(app); break;
+    case PathButton::SetKeepOff: setKeepOff(app); break;
+    case PathButton::CalcVoronoi:
+    case PathButton::LoadVoronoi:
+    case PathButton::SaveVoronoi: voronoiCommand(app, id); break;
+    default: break;
   }
 }
 
 void pathToolMouse(AppState& app, const MouseEvent& event) {
   if (event.kind != MouseEvent::Kind::LeftDown) return;
   const Point pixel{event.x, event.y};
-  if (app.tool == TOOL_PATH) {
+  if (app.tool == Tool::Path) {
     createPathClick(app, pixel);
-  } else if (app.tool == TOOL_ANIM_PATH) {
+  } else if (app.tool == Tool::AnimPath) {
     createAnimClick(app, pixel);
   }
 }

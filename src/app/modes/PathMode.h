@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PanelButtons.h"
+
 namespace vintrel {
 
 struct AppState;
@@ -7,7 +9,7 @@ class Canvas;
 struct MouseEvent;
 
 // Path-mode buttons 0-10; the Voronoi ids are forwarded.
-void pathModeCommand(AppState& app, int id);
+void pathModeCommand(AppState& app, PathButton id);
 // Clicks of the Create Path (6) and Create Anim Path (7) tools.
 void pathToolMouse(AppState& app, const MouseEvent& event);
 // The cells of every drawn path, in red.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/AppState.h"
+#include "app/modes/ModeMessages.h"
 #include "app/Dialogs.h"
 #include "app/ManualResetEvent.h"
 #include "app/Panels.h"
@@ -20,23 +21,6 @@
 namespace vintrel {
 
 namespace {
-
-// RobotRun-panel ids handled here.
-constexpr int ID_LOAD_ROBOT_RUN = 0;
-constexpr int ID_RESET_ROBOT_RUN = 1;
-constexpr int ID_SHOW_FINAL = 2;
-constexpr int ID_ANIMATE = 3;
-constexpr int ID_TIMESTEPS = 4;
-constexpr int ID_TAIL_LENGTH = 5;
-constexpr int ID_SET_COLOUR = 6;
-
-void errorMessage(AppState& app, const char* text) {
-  if (app.platform) app.platform->messageBox(text, "Error", MessageButtons::Ok);
-}
-
-void invalidateMapArea(AppState& app, bool erase) {
-  if (app.platform) app.platform->invalidate(app.mapRect, erase);
-}
 
 void setAnimateCaption(AppState& app, const char* caption) {
   if (app.platform && size_t(RUN_BUTTON_ANIMATE) < app.runPanel.size())
@@ -69,7 +53,7 @@ void fitViewToRuns(AppState& app) {
 
 void loadRobotRun(AppState& app) {
   if (app.runs.runCount >= MAX_ROBOT_RUNS) {
-    errorMessage(app, "Maximum number of robot runs reached");
+    message(app, "Maximum number of robot runs reached", "Error");
     return;
   }
   FileDialogOptions dialogOptions;
@@ -78,7 +62,7 @@ void loadRobotRun(AppState& app) {
   dialogOptions.defaultExtension = "run";
   dialogOptions.mustExist = true;
   if (!app.platform || !app.platform->openFileDialog(dialogOptions, app.fileName)) return;
-  if (loadRunFile(app, app.fileName) == RunLoadStatus::Unopenable) errorMessage(app, "Unable to open file");
+  if (loadRunFile(app, app.fileName) == RunLoadStatus::Unopenable) message(app, "Unable to open file", "Error");
 }
 
 void resetRobotRuns(AppState& app) {
@@ -94,7 +78,7 @@ void resetRobotRuns(AppState& app) {
 
 void showFinal(AppState& app) {
   if (app.runs.runCount == 0) {
-    errorMessage(app, "No Robot Runs Loaded");
+    message(app, "No Robot Runs Loaded", "Error");
     return;
   }
   app.runs.shownTo = app.runs.longestRun;
@@ -104,7 +88,7 @@ void showFinal(AppState& app) {
 
 void startAnimation(AppState& app) {
   if (app.runs.runCount == 0) {
-    errorMessage(app, "No Robot Runs Loaded");
+    message(app, "No Robot Runs Loaded", "Error");
     return;
   }
   // The previous thread was signalled by Stop Animating; it ends within a step. Two animation
@@ -120,7 +104,7 @@ void startAnimation(AppState& app) {
   try {
     app.runs.runThread = std::thread([args] { animateRuns(args); });
   } catch (const std::system_error&) {
-    errorMessage(app, "Unable to Animate - Thread Failure");
+    message(app, "Unable to Animate - Thread Failure", "Error");
     app.runs.runAnimating = false;
     return;
   }
@@ -160,31 +144,31 @@ RunLoadStatus loadRunFile(AppState& app, const std::string& path) {
   return RunLoadStatus::Loaded;
 }
 
-void runModeCommand(AppState& app, int id) {
+void runModeCommand(AppState& app, RunButton id) {
   switch (id) {
-    case ID_LOAD_ROBOT_RUN:
+    case RunButton::LoadRobotRun:
       loadRobotRun(app);
       break;
-    case ID_RESET_ROBOT_RUN:
+    case RunButton::ResetRobotRun:
       resetRobotRuns(app);
       break;
-    case ID_SHOW_FINAL:
+    case RunButton::ShowFinal:
       showFinal(app);
       break;
-    case ID_ANIMATE:
+    case RunButton::Animate:
       if (app.runs.runAnimating) {
         stopAnimating(app);
       } else {
         startAnimation(app);
       }
       break;
-    case ID_TIMESTEPS:
+    case RunButton::Timesteps:
       runTimestepsDialog(app);
       break;
-    case ID_TAIL_LENGTH:
+    case RunButton::TailLength:
       runTailLengthDialog(app);
       break;
-    case ID_SET_COLOUR:
+    case RunButton::SetColour:
       runRunColourDialog(app);
       invalidateMapArea(app, true);
       break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PanelButtons.h"
+
 #include <string>
 
 namespace vintrel {
@@ -8,7 +10,7 @@ struct AppState;
 class Canvas;
 
 // RobotRun-mode buttons other than the mode and help buttons.
-void runModeCommand(AppState& app, int id);
+void runModeCommand(AppState& app, RunButton id);
 // The runs between the shown timesteps, over the map.
 void drawRuns(AppState& app, Canvas& canvas);
 // The newest timesteps of an animation, with their tails erased.

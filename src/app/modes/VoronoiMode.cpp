@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/AppState.h"
+#include "app/modes/ModeMessages.h"
 #include "app/Canvas.h"
 #include "app/Platform.h"
 #include "grid/GridMap.h"
@@ -17,22 +18,11 @@ namespace vintrel {
 
 namespace {
 
-constexpr int ID_CALC_VORONOI = 11;
-constexpr int ID_LOAD_VORONOI = 12;
-constexpr int ID_SAVE_VORONOI = 13;
 
 // More obstacle cells than this and the user is asked first; counting stops a little above it.
 constexpr int kObstaclesWithoutQuestion = 55;
 constexpr int kObstacleCountLimit = 60;
 constexpr int kMillimetresPerCell = 100;
-
-void showError(AppState& state, const std::string& text, const std::string& caption) {
-  state.platform->messageBox(text, caption, MessageButtons::Ok);
-}
-
-bool askYesNo(AppState& state, const std::string& text, const std::string& caption) {
-  return state.platform->messageBox(text, caption, MessageButtons::YesNo);
-}
 
 // Obstacle cells (>= 0.5) column by column from the west, each column from the north; the count
 // is checked before every column and cell, so it never goes past the limit by more than one.
@@ -52,7 +42,7 @@ int countObstacles(const GridMap& map) {
 // graph of its own, so that paints during the run read only the window's (cleared) graph.
 void calcVoronoi(AppState& state) {
   if (!state.mapLoaded || !state.map) {
-    showError(state, "No Map Loaded!", "Error:");
+    message(state, "No Map Loaded!", "Error:");
     return;
   }
   if (!state.voronoi.graph) {
@@ -80,7 +70,7 @@ void calcVoronoi(AppState& state) {
     succeeded = !cancelled && job.succeeded();
     if (succeeded) state.voronoi.graph = std::move(result);
   }
-  if (!succeeded && !cancelled) showError(state, "Unable to create Voronoi Map", "Error:");
+  if (!succeeded && !cancelled) message(state, "Unable to create Voronoi Map", "Error:");
   state.platform->invalidate(state.mapRect, false);
 }
 
@@ -120,7 +110,7 @@ void loadVoronoi(AppState& state) {
 
 void saveVoronoi(AppState& state) {
   if (!state.voronoi.graph) {
-    showError(state, "No Voronoi Map Generated!", "Error:");
+    message(state, "No Voronoi Map Generated!", "Error:");
     return;
   }
   FileDialogOptions dialogOptions;
@@ -131,7 +121,7 @@ void saveVoronoi(AppState& state) {
   dialogOptions.showHelpButton = true;
   if (!state.platform->saveFileDialog(dialogOptions, state.fileName)) return;
   if (!state.voronoi.graph->saveCompact(state.fileName)) {
-    showError(state, state.fileName, "Error-Save Failed at Path:");
+    message(state, state.fileName, "Error-Save Failed at Path:");
     return;
   }
   state.mapChanged = false;
@@ -148,15 +138,15 @@ int valueBand(double v) {
 
 }  // namespace
 
-void voronoiCommand(AppState& state, int id) {
+void voronoiCommand(AppState& state, PathButton id) {
   switch (id) {
-    case ID_CALC_VORONOI:
+    case PathButton::CalcVoronoi:
       calcVoronoi(state);
       break;
-    case ID_LOAD_VORONOI:
+    case PathButton::LoadVoronoi:
       loadVoronoi(state);
       break;
-    case ID_SAVE_VORONOI:
+    case PathButton::SaveVoronoi:
       saveVoronoi(state);
       break;
     default:
