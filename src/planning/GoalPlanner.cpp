@@ -8,6 +8,7 @@
 
 #include "grid/Directions.h"
 #include "planning/LineSampling.h"
+#include "planning/PlanningMap.h"
 
 namespace vintrel {
 
@@ -46,13 +47,7 @@ GoalPlanner::GoalPlanner(int lookahead)
 GoalPlanner::~GoalPlanner() = default;
 
 bool GoalPlanner::setMap(const GridMap* map, int cellSize) {
-  if (map == nullptr || cellSize < 1) {
-    grown_.reset();
-    return false;
-  }
-  if (!grown_) grown_ = std::make_unique<GridMap>(50, 1, map->defaultValue());
-  grown_->copyFrom(*map);
-  if (keepOff_ != 0) grown_->growObstacles(keepOff_ + keepOff_ / 10, 0.51, 1.0, 100);
+  if (!copyGrownMap(grown_, map, cellSize, keepOff_, 0.51)) return false;
   cellSize_ = cellSize;
   // The per-cell search state is laid out now, so that the first plan does not pay for it; the
   // closed marks are given room over the same cells (writing the default changes no value).
@@ -138,8 +133,7 @@ std::int64_t GoalPlanner::cellIndex(int x, int y) const {
   return dy * width_ + dx;
 }
 
-bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<SearchNode>& path) {
-  path.clear();
+bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown) {
   expanded_ = 0;
   if (!grown_) return false;
   if (++searchNumber_ > SEARCHES_PER_CLEAR) {
@@ -149,88 +143,104 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
   prepareCellState();
   // A path from a cell to itself would only step out and back: there is none to plan.
   if (start == goal) return false;
-  const bool goalUnknown = grown_->get(goal.x, goal.y) == 0.5;
-  const double total = cellDistance(start.x, start.y, goal.x, goal.y);
+  goalUnknown = grown_->get(goal.x, goal.y) == 0.5;
   const double startValue = grown_->get(start.x, start.y);
   if (startValue > 0.5 || (startValue == 0.5 && !goalUnknown)) return false;
   // The search keeps to the grown map's allocated cells: beyond them every cell reads the
   // default, and a free default would make the plane endless.
-  if (cellIndex(start.x, start.y) < 0) return false;
+  return cellIndex(start.x, start.y) >= 0;
+}
+
+bool GoalPlanner::heapLess(const HeapEntry& a, const HeapEntry& b) {
+  return takenLater(a.f, a.order, b.f, b.order);
+}
+
+void GoalPlanner::pushOpen(int node, std::int64_t cell) {
+  nodes_[node].open = true;
+  openStamp_[cell] = stamp_;
+  openNode_[cell] = node;
+  ++openCount_;
+  heap_.push_back(HeapEntry{nodes_[node].f, ++pushOrder_, node});
+  std::push_heap(heap_.begin(), heap_.end(), heapLess);
+}
+
+// Same cell already open: the lower f stays (the older node on a tie), so a node is only made for
+// a child that goes into the open list.
+void GoalPlanner::insertOpen(int x, int y, double f, double g, int parent, std::int64_t cell) {
+  if (openStamp_[cell] == stamp_ && openNode_[cell] >= 0) {
+    Node& existing = nodes_[openNode_[cell]];
+    if (existing.f <= f) return;
+    existing.open = false;
+    --openCount_;
+  }
+  nodes_.push_back(Node{x, y, f, g, parent, false});
+  pushOpen(static_cast<int>(nodes_.size()) - 1, cell);
+}
+
+int GoalPlanner::takeFirst() {
+  while (!heap_.empty()) {
+    std::pop_heap(heap_.begin(), heap_.end(), heapLess);
+    const int node = heap_.back().node;
+    heap_.pop_back();
+    if (!nodes_[node].open) continue;
+    nodes_[node].open = false;
+    --openCount_;
+    openNode_[cellIndex(nodes_[node].x, nodes_[node].y)] = -1;
+    return node;
+  }
+  return -1;
+}
+
+int GoalPlanner::takeFirstUnclosed() {
+  int current = takeFirst();
+  while (current >= 0 && closedStamp_[cellIndex(nodes_[current].x, nodes_[current].y)] == stamp_)
+    current = takeFirst();
+  return current;
+}
+
+int GoalPlanner::expand(int current, SearchNode goal, bool goalUnknown, double total) {
+  const int cx = nodes_[current].x, cy = nodes_[current].y;
+  closedStamp_[cellIndex(cx, cy)] = stamp_;
+  visited_->set(double(searchNumber_), cx, cy);
+  ++expanded_;
+  const double childG = nodes_[current].g + cellSize_;
+  for (const auto& offset : kOffsets) {
+    const int x = cx + offset[0], y = cy + offset[1];
+    if (x == goal.x && y == goal.y) {
+      nodes_.push_back(Node{x, y, 0.0, childG, current, false});
+      return static_cast<int>(nodes_.size()) - 1;
+    }
+    const double value = valueAt(x, y);
+    if (!(value == 0.5 && goalUnknown) && value >= 0.5) continue;
+    const std::int64_t cell = cellIndex(x, y);
+    if (cell < 0) continue;
+    if (closedStamp_[cell] == stamp_) continue;
+    const double f = goalPlannerCost(cellDistance(x, y, goal.x, goal.y), value, childG, total);
+    insertOpen(x, y, f, childG, current, cell);
+  }
+  return -1;
+}
+
+bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<SearchNode>& path) {
+  path.clear();
+  bool goalUnknown = false;
+  if (!canSearch(start, goal, goalUnknown)) return false;
+  const double total = cellDistance(start.x, start.y, goal.x, goal.y);
+  const double startValue = grown_->get(start.x, start.y);
 
   nodes_.clear();
   heap_.clear();
-  std::uint32_t order = 0;
-  int openCount = 0;
-  const auto heapLess = [](const HeapEntry& a, const HeapEntry& b) {
-    return takenLater(a.f, a.order, b.f, b.order);
-  };
-  const auto pushOpen = [&](int node, std::int64_t cell) {
-    nodes_[node].open = true;
-    openStamp_[cell] = stamp_;
-    openNode_[cell] = node;
-    ++openCount;
-    heap_.push_back(HeapEntry{nodes_[node].f, ++order, node});
-    std::push_heap(heap_.begin(), heap_.end(), heapLess);
-  };
-  // Same cell already open: the lower f stays (the older node on a tie), so a node is only made
-  // for a child that goes into the open list.
-  const auto insertOpen = [&](int x, int y, double f, double g, int parent, std::int64_t cell) {
-    if (openStamp_[cell] == stamp_ && openNode_[cell] >= 0) {
-      Node& existing = nodes_[openNode_[cell]];
-      if (existing.f <= f) return;
-      existing.open = false;
-      --openCount;
-    }
-    nodes_.push_back(Node{x, y, f, g, parent, false});
-    pushOpen(static_cast<int>(nodes_.size()) - 1, cell);
-  };
-  const auto takeFirst = [&]() -> int {
-    while (!heap_.empty()) {
-      std::pop_heap(heap_.begin(), heap_.end(), heapLess);
-      const int node = heap_.back().node;
-      heap_.pop_back();
-      if (!nodes_[node].open) continue;
-      nodes_[node].open = false;
-      --openCount;
-      const std::int64_t cell = cellIndex(nodes_[node].x, nodes_[node].y);
-      openNode_[cell] = -1;
-      return node;
-    }
-    return -1;
-  };
-
+  pushOrder_ = 0;
+  openCount_ = 0;
   nodes_.push_back(Node{start.x, start.y,
                         goalPlannerCost(total, startValue, 0.0, total), 0.0, -1, false});
   pushOpen(0, cellIndex(start.x, start.y));
   int goalNode = -1;
   while (goalNode < 0) {
-    int current = takeFirst();
+    const int current = takeFirstUnclosed();
     if (current < 0) return false;
-    while (closedStamp_[cellIndex(nodes_[current].x, nodes_[current].y)] == stamp_) {
-      current = takeFirst();
-      if (current < 0) return false;
-    }
-    const int cx = nodes_[current].x, cy = nodes_[current].y;
-    closedStamp_[cellIndex(cx, cy)] = stamp_;
-    visited_->set(double(searchNumber_), cx, cy);
-    ++expanded_;
-    const double childG = nodes_[current].g + cellSize_;
-    for (const auto& offset : kOffsets) {
-      const int x = cx + offset[0], y = cy + offset[1];
-      if (x == goal.x && y == goal.y) {
-        nodes_.push_back(Node{x, y, 0.0, childG, current, false});
-        goalNode = static_cast<int>(nodes_.size()) - 1;
-        break;
-      }
-      const double value = valueAt(x, y);
-      if (!(value == 0.5 && goalUnknown) && value >= 0.5) continue;
-      const std::int64_t cell = cellIndex(x, y);
-      if (cell < 0) continue;
-      if (closedStamp_[cell] == stamp_) continue;
-      const double f = goalPlannerCost(cellDistance(x, y, goal.x, goal.y), value, childG, total);
-      insertOpen(x, y, f, childG, current, cell);
-    }
-    if (goalNode < 0 && openCount == 0) return false;
+    goalNode = expand(current, goal, goalUnknown, total);
+    if (goalNode < 0 && openCount_ == 0) return false;
   }
   for (int node = goalNode; node >= 0; node = nodes_[node].parent)
     path.push_back(SearchNode{nodes_[node].x, nodes_[node].y});
@@ -268,41 +278,37 @@ std::vector<SearchNode> GoalPlanner::lineCells(SearchNode a, SearchNode b) {
   return cells;
 }
 
-std::vector<SearchNode> GoalPlanner::smoothPath(const std::vector<SearchNode>& path) const {
-  using Iter = std::list<SearchNode>::iterator;
-  std::list<SearchNode> nodes(path.begin(), path.end());
-  if (nodes.size() < 2) return path;
-  const SearchNode goal = path.back();
-
-  // The candidate after `from` that the straight line from `cur` reaches best, within lookahead
-  // consecutive blocked candidates; the goal is never a candidate.
-  const auto scan = [&](Iter cur, Iter from) -> Iter {
-    Iter best = nodes.end();
-    double bestMax = 1.0;
-    int misses = 1;
-    if (lookahead_ <= 1) return best;
-    for (Iter cand = from; cand != nodes.end() && !(*cand == goal);) {
-      const double c = lineMaxBelowHalf(*cur, *cand);
-      if (c < 0.5) {
-        if (c <= bestMax) {
-          bestMax = c;
-          best = cand;
-        }
-        misses = 1;
-      } else {
-        ++misses;
+// The candidate after `from` that the straight line from `cur` reaches best, within lookahead
+// consecutive blocked candidates; the goal is never a candidate.
+GoalPlanner::NodeIter GoalPlanner::farthestSeen(std::list<SearchNode>& nodes, NodeIter cur,
+                                                NodeIter from, SearchNode goal) const {
+  NodeIter best = nodes.end();
+  double bestMax = 1.0;
+  int misses = 1;
+  if (lookahead_ <= 1) return best;
+  for (NodeIter cand = from; cand != nodes.end() && !(*cand == goal);) {
+    const double c = lineMaxBelowHalf(*cur, *cand);
+    if (c < 0.5) {
+      if (c <= bestMax) {
+        bestMax = c;
+        best = cand;
       }
-      ++cand;
-      if (misses >= lookahead_) break;
+      misses = 1;
+    } else {
+      ++misses;
     }
-    return best;
-  };
+    ++cand;
+    if (misses >= lookahead_) break;
+  }
+  return best;
+}
 
-  // Pass 1: runs between a node and the farthest node it sees become straight cells.
-  Iter cur = nodes.begin();
-  Iter mark = std::next(cur);
+// Pass 1: runs between a node and the farthest node it sees become straight cells.
+void GoalPlanner::straightenRuns(std::list<SearchNode>& nodes, SearchNode goal) const {
+  NodeIter cur = nodes.begin();
+  NodeIter mark = std::next(cur);
   while (!(*cur == goal)) {
-    const Iter best = scan(cur, std::next(mark));
+    const NodeIter best = farthestSeen(nodes, cur, std::next(mark), goal);
     if (best != nodes.end()) {
       nodes.erase(std::next(cur), best);
       const std::vector<SearchNode> line = lineCells(*cur, *best);
@@ -314,12 +320,14 @@ std::vector<SearchNode> GoalPlanner::smoothPath(const std::vector<SearchNode>& p
       ++cur;
     }
   }
+}
 
-  // Pass 2: from each corner, on to the farthest node it sees.
+// Pass 2: from each corner, on to the farthest node it sees.
+std::vector<SearchNode> GoalPlanner::cornersOf(std::list<SearchNode>& nodes, SearchNode goal) const {
   std::vector<SearchNode> corners{nodes.front()};
-  cur = nodes.begin();
+  NodeIter cur = nodes.begin();
   while (!(*cur == goal)) {
-    const Iter best = scan(cur, std::next(cur));
+    const NodeIter best = farthestSeen(nodes, cur, std::next(cur), goal);
     if (best != nodes.end()) {
       corners.push_back(*best);
       cur = best;
@@ -327,19 +335,22 @@ std::vector<SearchNode> GoalPlanner::smoothPath(const std::vector<SearchNode>& p
     }
     ++cur;
     for (int i = 0; i < 20; ++i) {
-      const Iter after = std::next(cur);
+      const NodeIter after = std::next(cur);
       if (after == nodes.end() || !(lineMaxBelowHalf(*cur, *after) < 0.5)) break;
       cur = after;
     }
     corners.push_back(*cur);
   }
+  return corners;
+}
 
-  // Pass 3: drop every corner that its two neighbours see past.
+// Pass 3: drop every corner that its two neighbours see past.
+std::vector<SearchNode> GoalPlanner::thinCorners(const std::vector<SearchNode>& corners) const {
   std::list<SearchNode> thinned(corners.begin(), corners.end());
-  for (Iter p = thinned.begin(); p != thinned.end();) {
-    const Iter second = std::next(p);
+  for (NodeIter p = thinned.begin(); p != thinned.end();) {
+    const NodeIter second = std::next(p);
     if (second == thinned.end()) break;
-    const Iter third = std::next(second);
+    const NodeIter third = std::next(second);
     if (third == thinned.end()) break;
     if (lineMaxBelowHalf(*p, *third) < 0.5) {
       thinned.erase(second);
@@ -348,6 +359,14 @@ std::vector<SearchNode> GoalPlanner::smoothPath(const std::vector<SearchNode>& p
     }
   }
   return std::vector<SearchNode>(thinned.begin(), thinned.end());
+}
+
+std::vector<SearchNode> GoalPlanner::smoothPath(const std::vector<SearchNode>& path) const {
+  std::list<SearchNode> nodes(path.begin(), path.end());
+  if (nodes.size() < 2) return path;
+  const SearchNode goal = path.back();
+  straightenRuns(nodes, goal);
+  return thinCorners(cornersOf(nodes, goal));
 }
 
 }  // namespace vintrel

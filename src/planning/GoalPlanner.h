@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,24 @@ class GoalPlanner {
   // is not (the smoothing passes only ever compare values below 0.5).
   double lineMaxBelowHalf(SearchNode a, SearchNode b) const;
 
+  // The search: its checks before it starts (a new search number, the goal's unknown flag), the
+  // open list kept as a heap of nodes, and the expansion of one node; expand returns the goal's
+  // node once a child reaches it, else -1.
+  bool canSearch(SearchNode start, SearchNode goal, bool& goalUnknown);
+  static bool heapLess(const HeapEntry& a, const HeapEntry& b);
+  void pushOpen(int node, std::int64_t cell);
+  void insertOpen(int x, int y, double f, double g, int parent, std::int64_t cell);
+  int takeFirst();
+  int takeFirstUnclosed();
+  int expand(int current, SearchNode goal, bool goalUnknown, double total);
+
+  // The smoothing passes over the found path's cells.
+  using NodeIter = std::list<SearchNode>::iterator;
+  NodeIter farthestSeen(std::list<SearchNode>& nodes, NodeIter cur, NodeIter from, SearchNode goal) const;
+  void straightenRuns(std::list<SearchNode>& nodes, SearchNode goal) const;
+  std::vector<SearchNode> cornersOf(std::list<SearchNode>& nodes, SearchNode goal) const;
+  std::vector<SearchNode> thinCorners(const std::vector<SearchNode>& corners) const;
+
   std::unique_ptr<GridMap> grown_;
   std::unique_ptr<GridMap> visited_;
   int cellSize_ = 100;
@@ -101,6 +120,8 @@ class GoalPlanner {
   std::vector<int> openNode_;
   std::vector<Node> nodes_;
   std::vector<HeapEntry> heap_;
+  std::uint32_t pushOrder_ = 0;  // ties in f go to the node pushed first
+  int openCount_ = 0;
 };
 
 }  // namespace vintrel

@@ -7,6 +7,21 @@
 
 namespace vintrel {
 
+// The line walkers of Vintrel, and why there are four. Each reproduces, cell for cell, the cells
+// a stored file, a saved path or a drawn map has always been checked or written with, so none may
+// borrow another's rounding:
+// - sampleLine (here): the planners' walk between two cells, ends scaled by the cell size. The
+//   animated planner rounds sampled coordinates down (CellRounding::Floor), the goal planner
+//   truncates them towards zero (CellRounding::Truncate); the two disagree only west or south of
+//   the origin.
+// - segmentClear (PathEvaluation): Get Path Validity's walk over a saved path's millimetre ends;
+//   the axis test divides the millimetres, the walk stops at the end's cell boundary rounded by
+//   the remainder, cells are truncated.
+// - GridMap::drawLine: the line tool and `vintrel-cli line`, over millimetre ends with cells
+//   rounded down; coordinates that cannot be a cell are skipped, not clamped.
+// - The Voronoi tracer's bisector walk (voronoi/): along a bisector's direction key rather than a
+//   sampled equation, so that every pair walks the cells the plain calculation walks.
+
 // How a sampled coordinate becomes a cell: rounded down, or truncated towards zero.
 enum class CellRounding { Floor, Truncate };
 

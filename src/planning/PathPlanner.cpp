@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "planning/LineSampling.h"
+#include "planning/PlanningMap.h"
 
 namespace vintrel {
 
@@ -65,13 +66,7 @@ bool PathPlanner::nextPoint(int& x, int& y, double& value) {
 }
 
 bool PathPlanner::setMap(const GridMap* map, int cellSize) {
-  if (map == nullptr || cellSize < 1) {
-    map_.reset();
-    return false;
-  }
-  if (!map_) map_ = std::make_unique<GridMap>(50, 1, map->defaultValue());
-  map_->copyFrom(*map);
-  if (keepOff_ != 0) map_->growObstacles(keepOff_ + keepOff_ / 10, 0.5, 1.0, 100);
+  if (!copyGrownMap(map_, map, cellSize, keepOff_, 0.5)) return false;
   cellSize_ = cellSize;
   return true;
 }
