@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "grid/GridMap.h"
 #include "grid/MapEditing.h"
+#include "grid/MapHistory.h"
 
 namespace vintrel {
 namespace {
@@ -133,6 +135,62 @@ void BM_RowScanGet(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RowScanGet)->Unit(benchmark::kMillisecond);
+
+// The undo history on a 4000 x 4000 free map: a fill of the whole map recorded as one step, then
+// undone; bytes_per_step is what the step holds, against the map's own 8 bytes per cell.
+void BM_UndoWholeMapFill(benchmark::State& state) {
+  constexpr int kSide = 4000;
+  GridMap map(100, 1, 0.5);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) map.set(0.0, x, y);
+  double recordMs = 0.0;
+  double fillAloneMs = 0.0;
+  double bytes = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Baseline in the same run: the same fill with no history listening, then filled back.
+    const auto plain = std::chrono::steady_clock::now();
+    floodFill(map, 10, 10, 1.0, 0.0);
+    fillAloneMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plain).count();
+    floodFill(map, 10, 10, 0.0, 0.0);
+    MapHistory history(std::size_t{4} << 30);
+    const auto start = std::chrono::steady_clock::now();
+    history.begin(map);
+    floodFill(map, 10, 10, 1.0, 0.0);
+    history.commit();
+    recordMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    bytes = double(history.bytes());
+    state.ResumeTiming();
+    history.undo(map);
+  }
+  state.counters["fill_and_record_ms"] = recordMs;
+  state.counters["fill_alone_ms"] = fillAloneMs;
+  state.counters["bytes_per_step"] = bytes;
+  state.counters["bytes_per_changed_cell"] = bytes / (double(kSide) * kSide);
+}
+BENCHMARK(BM_UndoWholeMapFill)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One step of each small kind: a point and a line across the map.
+void BM_UndoStepSizes(benchmark::State& state) {
+  GridMap map(100, 1, 0.5);
+  for (int y = 0; y < 1000; ++y)
+    for (int x = 0; x < 1000; ++x) map.set(0.0, x, y);
+  for (auto _ : state) {
+    MapHistory history;
+    history.begin(map);
+    map.set(1.0, 5, 5);
+    history.commit();
+    state.counters["point_bytes"] = double(history.bytes());
+    history.undo(map);
+    MapHistory lines;
+    lines.begin(map);
+    map.drawLine(0, 0, 99900, 99900, 1.0, 100);
+    lines.commit();
+    state.counters["line_1000_cells_bytes"] = double(lines.bytes());
+    lines.undo(map);
+  }
+}
+BENCHMARK(BM_UndoStepSizes)->Iterations(1);
 
 void BM_GrowObstacles2000(benchmark::State& state) {
   GridMap source;

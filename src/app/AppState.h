@@ -18,6 +18,7 @@
 #include "app/modes/RunState.h"
 #include "app/modes/VoronoiState.h"
 #include "display/Viewport.h"
+#include "grid/MapHistory.h"
 
 namespace vintrel {
 
@@ -55,6 +56,7 @@ struct AppState {
   std::unique_ptr<GridMap> map;     // the current map, attached to `view`
   bool mapLoaded = false;
   bool mapChanged = false;
+  MapHistory history;               // the undo history of the current map's cells
 
   // --- Each mode's own state ---
   MapEditState edit;

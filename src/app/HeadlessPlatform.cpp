@@ -325,6 +325,10 @@ void HeadlessPlatform::wheel(int delta, int x, int y) {
   if (handler_ && !destroyed_) handler_->onWheel(delta, x, y);
 }
 
+void HeadlessPlatform::action(EditorAction action) {
+  if (handler_ && !destroyed_) handler_->onAction(action);
+}
+
 void HeadlessPlatform::closeBox() {
   if (handler_ && !destroyed_) handler_->onCloseRequest();
 }

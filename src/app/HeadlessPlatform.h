@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EditorActions.h"
 #include "app/Canvas.h"
 #include "app/Platform.h"
 
@@ -102,6 +103,8 @@ class HeadlessPlatform : public Platform {
   void command(int id);
   void mouse(const MouseEvent& event);
   void wheel(int delta, int x, int y);
+  // An editor action, as its keys or its menu item would deliver it.
+  void action(EditorAction action);
   void closeBox();
   void dropFile(const std::string& path);
 

@@ -71,6 +71,7 @@ void MainWindow::loadCommandLineMap() {
     state_.map = std::make_unique<GridMap>(100, 1, 0.5);
     state_.view.setMap(state_.map.get());
   }
+  state_.history.clear();
   state_.mapLoaded = state_.map->loadCompact(state_.commandLinePath);
   state_.view.setMap(state_.map.get());
   if (state_.mapLoaded) {
@@ -246,6 +247,15 @@ void MainWindow::onWheel(int delta, int x, int y) {
 }
 
 // The close box asks about unsaved changes exactly as Exit does.
+void MainWindow::onAction(EditorAction action) {
+  // Like the mouse, the keys wait while an animation or a drag holds the map.
+  if (destroyed_ || state_.path.animating || state_.runs.runAnimating || state_.history.recording()) return;
+  switch (action) {
+    case EditorAction::Undo: undoMapEdit(state_); break;
+    case EditorAction::Redo: redoMapEdit(state_); break;
+  }
+}
+
 void MainWindow::onCloseRequest() {
   if (!destroyed_) exitProgram();
 }

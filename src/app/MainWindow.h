@@ -27,6 +27,7 @@ class MainWindow : public WindowHandler {
   void onCommand(int id) override;
   void onMouse(const MouseEvent& event) override;
   void onWheel(int delta, int x, int y) override;
+  void onAction(EditorAction action) override;
   void onCloseRequest() override;
   void onDropFile(const std::string& path) override;
   void onDestroy() override;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/EditorActions.h"
+
 namespace vintrel {
 
 class Canvas;
@@ -23,6 +25,8 @@ class WindowHandler {
   virtual void onCloseRequest() = 0;
   // A file dropped onto the window.
   virtual void onDropFile(const std::string& path) = 0;
+  // An editor action from the keyboard or a menu; the panels' behaviour does not depend on it.
+  virtual void onAction(EditorAction /*action*/) {}
   // The window is being destroyed: release everything and post the quit message.
   virtual void onDestroy() = 0;
 };

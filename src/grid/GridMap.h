@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "grid/Grid3D.h"
+#include "grid/MapHistory.h"
 
 namespace vintrel {
 
@@ -16,7 +17,14 @@ class GridMap : public FloatGrid {
   GridMap(GridMap&&) noexcept = default;
   GridMap& operator=(GridMap&&) noexcept = default;
 
-  // get (x, y) and set (value, x, y) are the grid's own, on layer 0.
+  // get (x, y) is the grid's own, on layer 0. set (value, x, y) is too, but first tells the
+  // recorder, while one listens (the undo history of an edit), the value the cell held.
+  bool set(double value, int x, int y) {
+    if (recorder_ != nullptr) [[unlikely]]
+      recorder_->beforeChange(x, y, get(x, y));
+    return FloatGrid::set(value, x, y);
+  }
+  void setRecorder(CellChangeRecorder* recorder) { recorder_ = recorder; }
 
   // Becomes a copy of the source, its default value included.
   void copyFrom(const GridMap& source);
@@ -44,6 +52,9 @@ class GridMap : public FloatGrid {
   // Writes value into the cells along the segment between two points given in units of which a
   // cell holds step (the line tool passes cell * 100 and a step of 100). False when step < 1.
   bool drawLine(int x1, int y1, int x2, int y2, double value, int step);
+
+ private:
+  CellChangeRecorder* recorder_ = nullptr;
 };
 
 // The union rectangle of two maps' extents, inclusive.

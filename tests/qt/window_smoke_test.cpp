@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -118,6 +119,30 @@ TEST_F(QtWindowTest, ExitQuestionCanBeAnswered) {
   EXPECT_FALSE(state.map);
   // The quit request was posted; with no loop running it ends nothing here.
   QCoreApplication::processEvents();
+}
+
+// The window's undo and redo keys reach the editor's history.
+TEST_F(QtWindowTest, UndoAndRedoKeysReachTheHistory) {
+  QAction* undo = nullptr;
+  QAction* redo = nullptr;
+  for (QAction* action : platform.widget()->actions()) {
+    if (action->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Z")))) undo = action;
+    if (action->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Y"))) &&
+        action->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))))
+      redo = action;
+  }
+  ASSERT_NE(undo, nullptr);
+  ASSERT_NE(redo, nullptr);
+  state.map = std::make_unique<GridMap>(100, 1, 0.5);
+  state.view.setMap(state.map.get());
+  state.mapLoaded = true;
+  state.history.begin(*state.map);
+  state.map->set(1.0, 2, 2);
+  state.history.commit();
+  undo->trigger();
+  EXPECT_EQ(state.map->get(2, 2), 0.5);
+  redo->trigger();
+  EXPECT_EQ(state.map->get(2, 2), 1.0);
 }
 
 TEST_F(QtWindowTest, DialogFieldsTakeDigitsOnlyAndOkStores) {

@@ -51,6 +51,7 @@ void newMap(AppState& state) {
   state.edit.averagedCount = 1;
   state.mapLoaded = true;
   state.path.plannerMapReady = false;
+  state.history.clear();
   state.map->makeBlank(state.edit.newMapHeight, state.edit.newMapWidth, state.edit.newMapSquare);
   state.view.fitToMap();
   state.mapChanged = false;
@@ -88,6 +89,7 @@ void loadMap(AppState& state) {
     state.mapLoaded = false;
     state.mapChanged = false;
   }
+  state.history.clear();  // whatever the file holds, the map's old history no longer applies
   if (!state.map) createMap(state);
   if (isCompactMapName(name) || isRosMapName(name)) {
     std::string error, warning;
@@ -134,6 +136,7 @@ void saveMap(AppState& state) {
       return;
     }
     state.mapChanged = false;
+    state.history.markSaved();
     return;
   }
   if (!askYesNo(state, "Save map in format X Y VALUE?\nContinue Saving?", "Are you sure?")) return;
@@ -143,6 +146,7 @@ void saveMap(AppState& state) {
     return;
   }
   state.mapChanged = false;
+  state.history.markSaved();
 }
 
 struct Comparison {
@@ -168,7 +172,9 @@ Comparison comparisonOf(MapButton id) {
 }
 
 void average(AppState& state, const GridMap& other) {
+  state.history.begin(*state.map);
   state.map->averageInto(other, state.edit.averagedCount);
+  state.history.commit();
   state.mapChanged = true;
   if (state.path.plannedPath) state.path.plannedPath->clear();
   state.path.plannerMapReady = false;

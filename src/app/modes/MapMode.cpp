@@ -209,7 +209,9 @@ void boxMouse(AppState& state, const MouseEvent& event) {
     invalidateMapArea(state, true);
     return;
   }
+  if (state.map) state.history.begin(*state.map);
   view.setBoxAtPixels(r.left, r.bottom, r.right, r.top, state.edit.valueToSet);
+  state.history.commit();
   const int s = view.scale();
   const Rect dirty{r.left - s, r.top - s, r.right + s, r.bottom + s};
   markDirty(state, dirty);
@@ -230,6 +232,8 @@ void pointMouse(AppState& state, const MouseEvent& event) {
   // On the picture's far edge the cell lies outside the window: nothing would change there.
   if (!view.cellRect(x, y, cell.left, cell.top, cell.right, cell.bottom)) return;
   if (event.kind == MouseEvent::Kind::Move && state.map->get(x, y) == state.edit.valueToSet) return;
+  // A stroke from press to release is one step of the undo history.
+  if (!state.history.recording()) state.history.begin(*state.map);
   view.setAtPixel(event.x, event.y, state.edit.valueToSet);
   state.mapChanged = true;
   markDirty(state, cell);
@@ -254,7 +258,9 @@ void lineRelease(AppState& state) {
     message(state, "Invalid Selection", "Error");
     return;
   }
+  state.history.begin(*state.map);
   state.map->drawLine(x1 * 100, y1 * 100, x2 * 100, y2 * 100, state.edit.valueToSet, 100);
+  state.history.commit();
   state.mapChanged = true;
   const Rect span = rectBetween(a, b);
   markDirty(state, Rect{span.left - 2, span.top - 2, span.right + 2, span.bottom + 2});
@@ -295,7 +301,9 @@ void fillPress(AppState& state, const MouseEvent& event) {
   int x = 0, y = 0;
   if (!state.map || !toolCellAtPixel(view, event.x, event.y, x, y)) return;
   GridMap& map = *state.map;
+  state.history.begin(map);
   FillRect r = floodFill(map, x, y, state.edit.valueToSet, state.edit.tolerance);
+  state.history.commit();
   // One cell more on each side where the map goes on, so the neighbours' edges are redrawn.
   if (r.minX > map.extent(DIR_WEST)) --r.minX;
   if (r.maxX < map.extent(DIR_EAST)) ++r.maxX;
@@ -377,8 +385,11 @@ void mapModeCommand(AppState& state, MapButton id) {
 
 void mapToolMouse(AppState& state, const MouseEvent& event) {
   if (event.kind == MouseEvent::Kind::Move && !event.buttonOrKeyHeld) return;
-  // Every release lets the cursor go, whatever the tool.
-  if (event.kind == MouseEvent::Kind::LeftUp && state.platform) state.platform->freeCursor();
+  // Every release lets the cursor go, whatever the tool, and ends a point stroke's undo step.
+  if (event.kind == MouseEvent::Kind::LeftUp) {
+    if (state.platform) state.platform->freeCursor();
+    state.history.commit();
+  }
   switch (state.tool) {
     case Tool::ZoomBox:
     case Tool::Box: boxMouse(state, event); break;
@@ -440,6 +451,26 @@ void paintMapArea(AppState& state, Canvas& canvas) {
   }
   if (state.tool == Tool::AnimPath || state.path.animating) drawPlannerAnimation(state, canvas);
   state.path.partialRepaint = false;
+}
+
+// Undo and redo write the history's cells back; the map counts as unchanged exactly when it is
+// back at its last saved state, and the planner copies it afresh.
+namespace {
+
+void afterHistoryMove(AppState& state) {
+  state.mapChanged = !state.history.atSaved();
+  state.path.plannerMapReady = false;
+  invalidateMapArea(state, true);
+}
+
+}  // namespace
+
+void undoMapEdit(AppState& state) {
+  if (state.map && state.history.undo(*state.map)) afterHistoryMove(state);
+}
+
+void redoMapEdit(AppState& state) {
+  if (state.map && state.history.redo(*state.map)) afterHistoryMove(state);
 }
 
 }  // namespace vintrel

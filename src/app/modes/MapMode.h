@@ -17,4 +17,8 @@ void mouseWheel(AppState& state, int delta, int px, int py);
 // The whole paint of the map area: the map's cells, then the overlays of the mode.
 void paintMapArea(AppState& state, Canvas& canvas);
 
+// One step back or forth in the current map's undo history.
+void undoMapEdit(AppState& state);
+void redoMapEdit(AppState& state);
+
 }  // namespace vintrel

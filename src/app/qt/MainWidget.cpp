@@ -1,6 +1,8 @@
 #include "app/qt/MainWidget.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "app/Canvas.h"
+#include "app/EditorActions.h"
 #include "app/MouseEvent.h"
 #include "app/WindowHandler.h"
 
@@ -39,6 +42,24 @@ MainWidget::MainWidget(Canvas& canvas) : canvas_(canvas) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setAcceptDrops(true);
+  addEditorShortcuts();
+}
+
+// Each editor action's keys reach the window procedure while the window is active; the widget
+// owns its actions.
+void MainWidget::addEditorShortcuts() {
+  for (const EditorActionInfo& info : editorActions()) {
+    auto* action = new QAction(QString::fromStdString(info.text), this);
+    QList<QKeySequence> keys;
+    for (const std::string& key : info.keys) keys.append(QKeySequence(QString::fromStdString(key)));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    const EditorAction which = info.action;
+    connect(action, &QAction::triggered, this, [this, which] {
+      if (handler_) handler_->onAction(which);
+    });
+    addAction(action);
+  }
 }
 
 // The canvas is the persistent picture of the client area; painting only shows it.

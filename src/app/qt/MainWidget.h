@@ -36,6 +36,8 @@ class MainWidget : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void addEditorShortcuts();
+
   Canvas& canvas_;
   WindowHandler* handler_ = nullptr;
   std::function<void()> moveFilter_;

@@ -1,0 +1,124 @@
+#include "grid/MapHistory.h"
+
+#include "grid/Directions.h"
+#include "grid/GridMap.h"
+
+namespace vintrel {
+
+namespace {
+
+std::uint64_t cellKey(int x, int y) {
+  return (std::uint64_t{static_cast<std::uint32_t>(x)} << 32) | static_cast<std::uint32_t>(y);
+}
+
+}  // namespace
+
+MapHistory::~MapHistory() {
+  if (map_) map_->setRecorder(nullptr);
+}
+
+std::size_t MapHistory::stepBytes(std::size_t cells) {
+  return sizeof(Step) + cells * sizeof(CellChange);
+}
+
+void MapHistory::begin(GridMap& map) {
+  if (map_) commit();
+  map_ = &map;
+  open_.clear();
+  seenBits_.clear();
+  seenBeyond_.clear();
+  seenWidth_ = seenHeight_ = 0;
+  if (!map.isEmpty()) {
+    seenWest_ = map.extent(DIR_WEST);
+    seenSouth_ = map.extent(DIR_SOUTH);
+    seenWidth_ = std::int64_t{map.extent(DIR_EAST)} - seenWest_ + 1;
+    seenHeight_ = std::int64_t{map.extent(DIR_NORTH)} - seenSouth_ + 1;
+  }
+  map.setRecorder(this);
+}
+
+bool MapHistory::firstWrite(int x, int y) {
+  const std::int64_t dx = std::int64_t{x} - seenWest_, dy = std::int64_t{y} - seenSouth_;
+  if (dx >= 0 && dx < seenWidth_ && dy >= 0 && dy < seenHeight_) {
+    if (seenBits_.empty()) seenBits_.assign(static_cast<std::size_t>((seenWidth_ * seenHeight_ + 63) / 64), 0);
+    const auto bit = static_cast<std::size_t>(dy * seenWidth_ + dx);
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    if (seenBits_[bit / 64] & mask) return false;
+    seenBits_[bit / 64] |= mask;
+    return true;
+  }
+  return seenBeyond_.insert(cellKey(x, y)).second;
+}
+
+void MapHistory::beforeChange(int x, int y, double oldValue) {
+  // Only the first write of a cell in a step knows the value it had before the step.
+  if (firstWrite(x, y)) open_.push_back(CellChange{x, y, oldValue, oldValue});
+}
+
+bool MapHistory::commit() {
+  if (!map_) return false;
+  GridMap& map = *map_;
+  map.setRecorder(nullptr);
+  map_ = nullptr;
+  // Filtered in place, so that a large step never lives twice in memory.
+  for (CellChange& change : open_) change.after = map.get(change.x, change.y);
+  std::erase_if(open_, [](const CellChange& change) { return change.after == change.before; });
+  Step step = std::move(open_);
+  open_ = {};
+  seenBits_ = {};
+  seenBeyond_ = {};
+  if (step.empty()) return false;
+  if (step.capacity() > step.size() + step.size() / 4) step.shrink_to_fit();
+  while (steps_.size() > position_) {
+    bytes_ -= stepBytes(steps_.back().size());
+    steps_.pop_back();
+  }
+  if (savedPosition_ > static_cast<std::int64_t>(position_)) savedPosition_ = -1;
+  bytes_ += stepBytes(step.size());
+  steps_.push_back(std::move(step));
+  position_ = steps_.size();
+  dropOldestOverCap();
+  return true;
+}
+
+void MapHistory::dropOldestOverCap() {
+  while (bytes_ > capBytes_ && steps_.size() > 1) {
+    bytes_ -= stepBytes(steps_.front().size());
+    steps_.pop_front();
+    --position_;
+    // The saved state went with the dropped step when it was the state before it.
+    savedPosition_ = savedPosition_ > 0 ? savedPosition_ - 1 : -1;
+  }
+}
+
+bool MapHistory::undo(GridMap& map) {
+  if (map_) commit();
+  if (!canUndo()) return false;
+  const Step& step = steps_[--position_];
+  for (auto it = step.rbegin(); it != step.rend(); ++it) map.set(it->before, it->x, it->y);
+  return true;
+}
+
+bool MapHistory::redo(GridMap& map) {
+  if (map_) commit();
+  if (!canRedo()) return false;
+  const Step& step = steps_[position_++];
+  for (const CellChange& change : step) map.set(change.after, change.x, change.y);
+  return true;
+}
+
+void MapHistory::clear() {
+  if (map_) {
+    map_->setRecorder(nullptr);
+    map_ = nullptr;
+  }
+  steps_.clear();
+  open_.clear();
+  seenBits_ = {};
+  seenBeyond_ = {};
+  position_ = 0;
+  savedPosition_ = 0;
+  bytes_ = 0;
+}
+
+}  // namespace vintrel

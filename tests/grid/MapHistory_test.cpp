@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "grid/GridMap.h"
+#include "grid/MapHistory.h"
+
+namespace vintrel {
+namespace {
+
+// Every cell of a box as a flat list, for cell-for-cell comparison.
+std::vector<double> cellsOf(const GridMap& map, int west, int east, int south, int north) {
+  std::vector<double> cells;
+  for (int y = south; y <= north; ++y)
+    for (int x = west; x <= east; ++x) cells.push_back(map.get(x, y));
+  return cells;
+}
+
+TEST(MapHistory, UndoAndRedoGiveTheMapCellForCellBeforeAndAfterEachStep) {
+  GridMap map(10, 1, 0.5);
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 20; ++y) map.set(0.0, x, y);
+  MapHistory history;
+  const auto before = cellsOf(map, -5, 25, -5, 25);
+
+  history.begin(map);
+  map.set(1.0, 3, 3);
+  map.set(0.7, 3, 3);  // a cell written twice keeps its value from before the step
+  map.set(0.2, -3, 22);  // outside the extent: a default cell
+  ASSERT_TRUE(history.commit());
+  const auto afterFirst = cellsOf(map, -5, 25, -5, 25);
+
+  history.begin(map);
+  map.drawLine(0, 0, 1900, 1900, 1.0, 100);
+  ASSERT_TRUE(history.commit());
+  const auto afterSecond = cellsOf(map, -5, 25, -5, 25);
+
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_EQ(cellsOf(map, -5, 25, -5, 25), afterFirst);
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_EQ(cellsOf(map, -5, 25, -5, 25), before);
+  EXPECT_FALSE(history.undo(map));
+  ASSERT_TRUE(history.redo(map));
+  EXPECT_EQ(cellsOf(map, -5, 25, -5, 25), afterFirst);
+  ASSERT_TRUE(history.redo(map));
+  EXPECT_EQ(cellsOf(map, -5, 25, -5, 25), afterSecond);
+  EXPECT_FALSE(history.redo(map));
+}
+
+TEST(MapHistory, StepsKeepOnlyChangedCellsAndAnEditAfterUndoDropsTheRedoSteps) {
+  GridMap map(10, 1, 0.5);
+  MapHistory history;
+  history.begin(map);
+  map.set(0.5, 1, 1);  // writes the value the cell already reads: no change
+  EXPECT_FALSE(history.commit());
+  EXPECT_EQ(history.stepCount(), 0u);
+
+  history.begin(map);
+  map.set(1.0, 1, 1);
+  ASSERT_TRUE(history.commit());
+  EXPECT_EQ(history.bytes(), MapHistory::stepBytes(1));
+  history.begin(map);
+  map.set(1.0, 2, 2);
+  ASSERT_TRUE(history.commit());
+  ASSERT_TRUE(history.undo(map));
+  history.begin(map);
+  map.set(0.0, 5, 5);
+  ASSERT_TRUE(history.commit());
+  EXPECT_FALSE(history.canRedo());
+  EXPECT_EQ(history.stepCount(), 2u);
+  EXPECT_EQ(map.get(2, 2), 0.5);
+  EXPECT_EQ(map.get(5, 5), 0.0);
+}
+
+TEST(MapHistory, TheSavedStateFollowsUndoRedoAndIsLostWithTheStepsAfterIt) {
+  GridMap map(10, 1, 0.5);
+  MapHistory history;
+  EXPECT_TRUE(history.atSaved());
+  history.begin(map);
+  map.set(1.0, 1, 1);
+  history.commit();
+  EXPECT_FALSE(history.atSaved());
+  history.undo(map);
+  EXPECT_TRUE(history.atSaved());
+  history.redo(map);
+  history.markSaved();
+  history.undo(map);
+  EXPECT_FALSE(history.atSaved());
+  // A new edit from here drops the step that led to the saved state: it cannot come back.
+  history.begin(map);
+  map.set(0.0, 2, 2);
+  history.commit();
+  history.undo(map);
+  EXPECT_FALSE(history.atSaved());
+}
+
+TEST(MapHistory, TheCapDropsTheOldestStepsButNeverTheNewest) {
+  GridMap map(10, 1, 0.5);
+  MapHistory history(MapHistory::stepBytes(4) * 2);
+  for (int step = 0; step < 5; ++step) {
+    history.begin(map);
+    for (int x = 0; x < 4; ++x) map.set(0.1 * (step + 1), x, 0);
+    history.commit();
+  }
+  EXPECT_EQ(history.stepCount(), 2u);
+  EXPECT_LE(history.bytes(), history.capBytes());
+  ASSERT_TRUE(history.undo(map));
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_FALSE(history.undo(map));
+  EXPECT_EQ(map.get(0, 0), 0.1 * 3);
+
+  // One step larger than the cap stays, alone, so that it can be undone once.
+  history.begin(map);
+  for (int x = 0; x < 100; ++x) map.set(1.0, x, 1);
+  history.commit();
+  EXPECT_EQ(history.stepCount(), 1u);
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_EQ(map.get(50, 1), 0.5);
+  EXPECT_TRUE(history.redo(map));
+  EXPECT_EQ(map.get(50, 1), 1.0);
+}
+
+TEST(MapHistory, ClearForgetsEverythingAndStopsListening) {
+  GridMap map(10, 1, 0.5);
+  MapHistory history;
+  history.begin(map);
+  map.set(1.0, 1, 1);
+  history.clear();
+  EXPECT_FALSE(history.recording());
+  map.set(0.0, 2, 2);  // no longer recorded: no dangling listener
+  EXPECT_FALSE(history.canUndo());
+  EXPECT_FALSE(history.commit());
+  EXPECT_TRUE(history.atSaved());
+}
+
+}  // namespace
+}  // namespace vintrel
