@@ -190,25 +190,17 @@ class VoronoiTracer::Worker {
       result.skipped = true;
       return result;
     }
-    // The later sites go in batches through the two cheap tests, written without branches
-    // (their outcomes are coin tosses); the pairs left take the sight test and are traced in
-    // order.
-    const int end = static_cast<int>(t_.sites_.size());
-    std::array<int, kBatch> passing;
-    for (int from = i + 1; from < end; from += kBatch) {
-      // The flags are polled once a batch: another thread may write next to them.
-      if (stop.load(std::memory_order_relaxed)) return result;
-      if (cancel && cancel->load(std::memory_order_relaxed)) return result;
-      const int to = std::min(end, from + kBatch);
-      int count = 0;
-      for (int j = from; j < to; ++j) {
-        passing[static_cast<std::size_t>(count)] = j;
-        count += failsCheapTests(pi, t_.sites_[j]) ? 0 : 1;
-      }
-      for (int k = 0; k < count; ++k) {
-        const Site& pj = t_.sites_[passing[static_cast<std::size_t>(k)]];
-        if (lineOfSight(pi.x, pi.y, pj.x, pj.y)) tracePair(pi, pj, result);
-      }
+    if (!findPartners(i, stop, cancel)) return result;
+    // Every partner but the last is traced only where its edge may be non-empty. The last one is
+    // always traced: its candidate count is the one the progress line reports.
+    const std::size_t partners = partners_.size();
+    for (std::size_t k = 0; k < partners; ++k) {
+      const Site& pj = t_.sites_[static_cast<std::size_t>(partners_[k])];
+      if (k + 1 < partners && !t_.settings_.everyPair && edgeProvedEmpty(pi, pj)) continue;
+      tracePair(pi, pj, result);
+      if ((k & 63) == 63 && (stop.load(std::memory_order_relaxed) ||
+                             (cancel && cancel->load(std::memory_order_relaxed))))
+        return result;
     }
     return result;
   }
@@ -326,6 +318,167 @@ class VoronoiTracer::Worker {
     return clear;
   }
 
+  // Fills partners_ with the later sites that pass the four tests with site i (sight, not the
+  // same cell, the least gap, a free midpoint), in site order. Only sites that share a sight
+  // region with site i are tested (see buildSightRegions), unless every pair is to be tested.
+  // False when a flag stopped it.
+  bool findPartners(int i, const std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
+    partners_.clear();
+    const int end = static_cast<int>(t_.sites_.size());
+    const int* later = nullptr;
+    std::size_t count = 0;
+    if (t_.settings_.everyPair) {
+      laterSites_.resize(static_cast<std::size_t>(end - i - 1));
+      for (int j = i + 1; j < end; ++j) laterSites_[static_cast<std::size_t>(j - i - 1)] = j;
+      later = laterSites_.data();
+      count = laterSites_.size();
+    } else {
+      const std::uint32_t first = t_.regionStart_[static_cast<std::size_t>(i)];
+      const std::uint32_t last = t_.regionStart_[static_cast<std::size_t>(i) + 1];
+      if (last - first == 1) {
+        // One region, the usual case: its sites after i, as they are.
+        const std::uint32_t region = t_.regionsOfSite_[first];
+        const int* from = t_.sitesOfRegion_.data() + t_.siteStart_[region];
+        const int* to = t_.sitesOfRegion_.data() + t_.siteStart_[region + 1];
+        later = std::upper_bound(from, to, i);
+        count = static_cast<std::size_t>(to - later);
+      } else {
+        // Several: their site lists merged, each site once, in order.
+        laterSites_.clear();
+        for (std::uint32_t r = first; r < last; ++r) {
+          const std::uint32_t region = t_.regionsOfSite_[r];
+          const int* from = t_.sitesOfRegion_.data() + t_.siteStart_[region];
+          const int* to = t_.sitesOfRegion_.data() + t_.siteStart_[region + 1];
+          laterSites_.insert(laterSites_.end(), std::upper_bound(from, to, i), to);
+        }
+        std::sort(laterSites_.begin(), laterSites_.end());
+        laterSites_.erase(std::unique(laterSites_.begin(), laterSites_.end()), laterSites_.end());
+        later = laterSites_.data();
+        count = laterSites_.size();
+      }
+    }
+    // The later sites go in batches through the two cheap tests, written without branches
+    // (their outcomes are coin tosses); the pairs left take the sight test.
+    const Site pi = t_.sites_[static_cast<std::size_t>(i)];
+    std::array<int, kBatch> passing;
+    for (std::size_t from = 0; from < count; from += kBatch) {
+      // The flags are polled once a batch: another thread may write next to them.
+      if (stop.load(std::memory_order_relaxed)) return false;
+      if (cancel && cancel->load(std::memory_order_relaxed)) return false;
+      const std::size_t to = std::min(count, from + kBatch);
+      int passed = 0;
+      for (std::size_t k = from; k < to; ++k) {
+        const int j = later[k];
+        passing[static_cast<std::size_t>(passed)] = j;
+        passed += failsCheapTests(pi, t_.sites_[static_cast<std::size_t>(j)]) ? 0 : 1;
+      }
+      for (int k = 0; k < passed; ++k) {
+        const int j = passing[static_cast<std::size_t>(k)];
+        const Site& pj = t_.sites_[static_cast<std::size_t>(j)];
+        if (lineOfSight(pi.x, pi.y, pj.x, pj.y)) partners_.push_back(j);
+      }
+    }
+    return true;
+  }
+
+  // True when the pair's edge is certainly empty, found from the candidates its bisector walk
+  // gathers within kNearSteps steps of the midpoint's row or column alone. Every candidate there
+  // is also one of the whole walk's (the same cells give the same candidates), and a candidate
+  // that CentreEstimate locates gets a calculated centre within its margin of its exact place t.
+  // The tracing keeps the greatest calculated place of the candidates on the negative side as
+  // the negative bound and the least on the positive side as the positive bound, and draws
+  // nothing when the negative bound lies beyond the positive one. So when a located candidate on
+  // the negative side has t - margin above t + margin of a located one on the positive side, the
+  // negative bound exceeds the positive bound: the pair draws nothing (or, should a candidate
+  // make it invalid first, nothing either). The test reads a few cells where the whole walk
+  // reads the width of the map.
+  bool edgeProvedEmpty(const Site& pi, const Site& pj) {
+    const double pix = pi.x, piy = pi.y, pjx = pj.x, pjy = pj.y;
+    const LineTerms s1 = LineTerms::through(pix, piy, pjx, pjy);
+    const double mx = (pjx + pix) * 0.5;
+    const double my = (pjy + piy) * 0.5;
+    const Bisector b = bisectorOf(shapeFor(pj.x - pi.x, pj.y - pi.y), pix, piy, pjx, pjy,
+                                  t_.diagonal_);
+    const auto piIndex = static_cast<std::uint32_t>(t_.cellIndex(pi.x, pi.y));
+    const auto pjIndex = static_cast<std::uint32_t>(t_.cellIndex(pj.x, pj.y));
+    const CentreEstimate estimate(pix, piy, mx, my, s1.root);
+    double surelyNeg = -std::numeric_limits<double>::infinity();
+    double surelyPos = std::numeric_limits<double>::infinity();
+    const auto consider = [&](std::uint32_t index) {
+      if (index == t_.noCell_ || index == piIndex || index == pjIndex) return;
+      const CellPoint c = t_.points_[index];
+      const double side = s1.numerator(c.x, c.y);
+      double t = 0.0, margin = 0.0;
+      if (side == 0.0 || !estimate.locate(c.x, c.y, side, t, margin)) return;
+      if (side < 0.0)
+        surelyNeg = std::max(surelyNeg, t - margin);
+      else
+        surelyPos = std::min(surelyPos, t + margin);
+    };
+    walkBisector(b, mx, my, kNearSteps, [&](const WalkCell& cell) {
+      consider(cell.gathers[0]);
+      consider(cell.gathers[1]);
+      consider(cell.gathers[2]);
+      consider(cell.gathers[3]);
+    });
+    return surelyNeg > surelyPos;
+  }
+
+  // Steps of the bisector walk on either side of the midpoint's row or column read by
+  // edgeProvedEmpty.
+  static constexpr int kNearSteps = 2;
+
+  // The bisector walk of collectCandidates: calls visit with the cell at each step inside the
+  // extent, in order. With a reach, only the steps within reach of the row (or column, for a
+  // walk along x) of (cx, cy) are taken; each is the same cell as in the whole walk.
+  template <typename Visit>
+  [[gnu::always_inline]] void walkBisector(const Bisector& b, double cx, double cy, int reach,
+                                           Visit&& visit) const {
+    const int west = t_.west_, east = t_.east_, south = t_.south_, north = t_.north_;
+    const WalkCell* cells = t_.walkCells_.data();
+    const auto width = static_cast<std::size_t>(t_.width_);
+    const auto step = [&](int x, int y) {
+      if (x < west || x > east || y < south || y > north) return;
+      visit(cells[static_cast<std::size_t>(y - south) * width + static_cast<std::size_t>(x - west)]);
+    };
+    double x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
+    const bool slope = !(y1 == y2 || x1 == x2);
+    double m = 0.0;
+    double c = 0.0;
+    if (slope) {
+      m = (y2 - y1) / (x2 - x1);
+      c = std::trunc(y1 - std::trunc(m * x1));
+    }
+    if (std::abs(x2 - x1) <= std::abs(y2 - y1)) {
+      if (y2 < y1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      }
+      std::int64_t from = std::max<std::int64_t>(truncToInt(y1), south);
+      std::int64_t to = north;
+      if (reach >= 0) {
+        from = std::max<std::int64_t>(from, std::int64_t{truncToInt(cy)} - reach);
+        to = std::min<std::int64_t>(to, std::int64_t{truncToInt(cy)} + reach);
+      }
+      for (std::int64_t y = from; y <= to && double(y) <= y2 + 1.0; ++y)
+        step(slope ? truncToInt((double(y) - c) / m) : truncToInt(x1), static_cast<int>(y));
+    } else {
+      if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      }
+      std::int64_t from = std::max<std::int64_t>(truncToInt(x1), west);
+      std::int64_t to = east;
+      if (reach >= 0) {
+        from = std::max<std::int64_t>(from, std::int64_t{truncToInt(cx)} - reach);
+        to = std::min<std::int64_t>(to, std::int64_t{truncToInt(cx)} + reach);
+      }
+      for (std::int64_t x = from; x <= to && double(x) <= x2 + 1.0; ++x)
+        step(static_cast<int>(x), slope ? truncToInt(std::trunc(double(x) * m) + c) : truncToInt(y1));
+    }
+  }
+
+ private:
   // The edge of a pair that passed the tests: its bisector, cut by the nearest circumcentres.
   [[gnu::noinline]] void tracePair(const Site& pi, const Site& pj, SiteResult& result) {
     const double pix = pi.x, piy = pi.y, pjx = pj.x, pjy = pj.y;
@@ -483,13 +636,10 @@ class VoronoiTracer::Worker {
   // What one walk gathers into, held in locals so that the compiler keeps the count and the
   // stamp in registers.
   struct Gatherer {
-    const WalkCell* cells;
     std::uint32_t* stamps;
     std::uint32_t* out;
     std::size_t count;
     std::uint32_t stamp;
-    int west, east, south, north;
-    std::size_t width;
 
     // Adds a cell unless this walk has it already (noCell_ never counts: it is stamped before
     // the walk). Written without a branch, whose outcome would be a coin toss: the entry is
@@ -501,16 +651,6 @@ class VoronoiTracer::Worker {
       out[count] = index;
       count += fresh ? 1 : 0;
     }
-
-    [[gnu::always_inline]] void visit(int x, int y) {
-      if (x < west || x > east || y < south || y > north) return;
-      const WalkCell& cell = cells[static_cast<std::size_t>(y - south) * width +
-                                   static_cast<std::size_t>(x - west)];
-      add(cell.gathers[0]);
-      add(cell.gathers[1]);
-      add(cell.gathers[2]);
-      add(cell.gathers[3]);
-    }
   };
 
   // Walks the bisector cell by cell and gathers the obstacle cells on it and the axis-nearest
@@ -519,34 +659,13 @@ class VoronoiTracer::Worker {
   void collectCandidates(const Bisector& b) {
     nextStamp();
     stamps_[t_.noCell_] = stamp_;
-    Gatherer g{t_.walkCells_.data(), stamps_.data(), candidates_.data(), 0, stamp_,
-               t_.west_, t_.east_, t_.south_, t_.north_, static_cast<std::size_t>(t_.width_)};
-    double x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
-    const bool slope = !(y1 == y2 || x1 == x2);
-    double m = 0.0;
-    double c = 0.0;
-    if (slope) {
-      m = (y2 - y1) / (x2 - x1);
-      c = std::trunc(y1 - std::trunc(m * x1));
-    }
-    if (std::abs(x2 - x1) <= std::abs(y2 - y1)) {
-      if (y2 < y1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
-      const std::int64_t from = std::max<std::int64_t>(truncToInt(y1), t_.south_);
-      for (std::int64_t y = from; y <= t_.north_ && double(y) <= y2 + 1.0; ++y)
-        g.visit(slope ? truncToInt((double(y) - c) / m) : truncToInt(x1), static_cast<int>(y));
-    } else {
-      if (x2 < x1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
-      const std::int64_t from = std::max<std::int64_t>(truncToInt(x1), t_.west_);
-      for (std::int64_t x = from; x <= t_.east_ && double(x) <= x2 + 1.0; ++x)
-        g.visit(static_cast<int>(x),
-                slope ? truncToInt(std::trunc(double(x) * m) + c) : truncToInt(y1));
-    }
+    Gatherer g{stamps_.data(), candidates_.data(), 0, stamp_};
+    walkBisector(b, 0.0, 0.0, -1, [&g](const WalkCell& cell) {
+      g.add(cell.gathers[0]);
+      g.add(cell.gathers[1]);
+      g.add(cell.gathers[2]);
+      g.add(cell.gathers[3]);
+    });
     candidateCount_ = g.count;
   }
 
@@ -565,6 +684,8 @@ class VoronoiTracer::Worker {
   };
   std::vector<CentrePlace> places_;
   std::size_t candidateCount_ = 0;
+  std::vector<int> partners_;    // the later sites that pass the tests with the current site
+  std::vector<int> laterSites_;  // the later sites to test, where they are gathered
 };
 
 // Applies the edges of each site in order: an edge already drawn between the same end points is
@@ -649,6 +770,13 @@ bool VoronoiTracer::copyMap(const FloatGrid& map) {
     map.getRow(row + 1, width_, west_, static_cast<int>(y));
     if (east_ < INT32_MAX) row[w + 1] = map.get(east_ + 1, static_cast<int>(y));
   }
+  if (settings_.unknownIsObstacle) {
+    constexpr double kUnknown = 0.5;
+    constexpr double kObstacle = 1.0;
+    if (mapDefault_ == kUnknown) mapDefault_ = kObstacle;
+    for (double& v : padded_)
+      if (v == kUnknown) v = kObstacle;
+  }
   blocks_.assign(static_cast<std::size_t>(w * h), 0);
   for (int y = south_; y <= north_; ++y)
     for (int x = west_; x <= east_; ++x)
@@ -682,6 +810,89 @@ void VoronoiTracer::findSites() {
       if (!enclosed) sites_.push_back({west_ + i, y});
     }
   }
+}
+
+// The sight test walks from one site to the other, one cell per step of the longer axis; the
+// other coordinate stays within two cells of the straight line between the sites (each of its
+// two truncations moves it by less than one cell) and changes by at most one cell per step. So
+// when the test passes between sites at least two steps apart (as any pair that keeps the least
+// gap is), the cells it visits other than the sites themselves form an 8-connected chain of
+// cells that do not block sight, hence lie in one sight region; the first and the last of them
+// lie within three cells of one site and of the other (within one step along the longer axis,
+// within three across). Two sites sharing no region within three cells never see each other;
+// pairs closer than two steps fail the gap anyway. The chain may pass at most two cells beyond
+// the extent, where the map reads the border or its default, and the regions are found there
+// too.
+void VoronoiTracer::buildSightRegions() {
+  constexpr int kReach = 3;
+  const std::int64_t w = std::int64_t{width_} + 2 * kReach;
+  const std::int64_t h = std::int64_t{height_} + 2 * kReach;
+  const auto index = [w](std::int64_t gx, std::int64_t gy) {
+    return static_cast<std::size_t>(gy * w + gx);
+  };
+  // 0 where a cell blocks sight, else its region from 1 on (unlabelled: kOpen).
+  constexpr std::uint32_t kOpen = UINT32_MAX;
+  std::vector<std::uint32_t> labels(static_cast<std::size_t>(w * h), 0);
+  const bool outsideBlocks = mapDefault_ >= settings_.freeThreshold;
+  for (std::int64_t gy = 0; gy < h; ++gy) {
+    const std::int64_t y = std::int64_t{south_} - kReach + gy;
+    for (std::int64_t gx = 0; gx < w; ++gx) {
+      const std::int64_t x = std::int64_t{west_} - kReach + gx;
+      const bool inRange = x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX;
+      const bool blocks = inRange ? blocksAt(static_cast<int>(x), static_cast<int>(y))
+                                  : outsideBlocks;
+      labels[index(gx, gy)] = blocks ? 0 : kOpen;
+    }
+  }
+  std::uint32_t regions = 0;
+  std::vector<std::size_t> pending;
+  for (std::size_t start = 0; start < labels.size(); ++start) {
+    if (labels[start] != kOpen) continue;
+    labels[start] = ++regions;
+    pending.push_back(start);
+    while (!pending.empty()) {
+      const std::size_t at = pending.back();
+      pending.pop_back();
+      const std::int64_t gx = static_cast<std::int64_t>(at) % w;
+      const std::int64_t gy = static_cast<std::int64_t>(at) / w;
+      for (std::int64_t ny = std::max<std::int64_t>(gy - 1, 0); ny <= std::min(gy + 1, h - 1); ++ny)
+        for (std::int64_t nx = std::max<std::int64_t>(gx - 1, 0); nx <= std::min(gx + 1, w - 1);
+             ++nx) {
+          std::uint32_t& label = labels[index(nx, ny)];
+          if (label != kOpen) continue;
+          label = regions;
+          pending.push_back(index(nx, ny));
+        }
+    }
+  }
+  // Each site's regions within kReach cells, then each region's sites in site order.
+  regionStart_.assign(1, 0);
+  regionsOfSite_.clear();
+  std::vector<std::uint32_t> sitesIn(static_cast<std::size_t>(regions) + 2, 0);
+  for (const Site& site : sites_) {
+    const std::size_t firstOfSite = regionsOfSite_.size();
+    const std::int64_t gx = std::int64_t{site.x} - west_ + kReach;
+    const std::int64_t gy = std::int64_t{site.y} - south_ + kReach;
+    for (std::int64_t ny = gy - kReach; ny <= gy + kReach; ++ny)
+      for (std::int64_t nx = gx - kReach; nx <= gx + kReach; ++nx) {
+        const std::uint32_t label = labels[index(nx, ny)];
+        if (label == 0) continue;
+        if (std::find(regionsOfSite_.begin() + static_cast<std::ptrdiff_t>(firstOfSite),
+                      regionsOfSite_.end(), label) != regionsOfSite_.end())
+          continue;
+        regionsOfSite_.push_back(label);
+        ++sitesIn[label + 1];
+      }
+    regionStart_.push_back(static_cast<std::uint32_t>(regionsOfSite_.size()));
+  }
+  // Regions are numbered from 1: the lists start at siteStart_[region].
+  for (std::size_t r = 1; r < sitesIn.size(); ++r) sitesIn[r] += sitesIn[r - 1];
+  siteStart_ = sitesIn;
+  sitesOfRegion_.assign(regionsOfSite_.size(), 0);
+  std::vector<std::uint32_t> filled(sitesIn.begin(), sitesIn.end() - 1);
+  for (std::size_t i = 0; i < sites_.size(); ++i)
+    for (std::uint32_t r = regionStart_[i]; r < regionStart_[i + 1]; ++r)
+      sitesOfRegion_[filled[regionsOfSite_[r]]++] = static_cast<int>(i);
 }
 
 void VoronoiTracer::buildNearestObstacles() {
@@ -769,6 +980,7 @@ bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
   cancelled_ = false;
   if (!mapCopied_) return false;
   findSites();
+  buildSightRegions();
   buildNearestObstacles();
   computeDiagonal();
   const int last = sites_.empty() ? 0 : static_cast<int>(sites_.size()) - 1;

@@ -22,6 +22,13 @@ class VoronoiTracer {
     double clearance = 0.5;
     double freeThreshold = 0.5;
     double scanThreshold = 0.5;
+    // Cells holding exactly 0.5 (unknown), inside the map and beyond it, count as full obstacles
+    // (1.0): they become sites, block sight and cut bisectors, as the walls do.
+    bool unknownIsObstacle = false;
+    // Every later site is tested with every outer site and every pair that passes the tests is
+    // traced, as the plain method does; the graph and the progress lines are the same either way
+    // (for comparisons and measurements).
+    bool everyPair = false;
   };
 
   // Extents larger than this many cells are refused rather than copied.
@@ -65,6 +72,7 @@ class VoronoiTracer {
 
   bool copyMap(const FloatGrid& map);
   void findSites();
+  void buildSightRegions();
   void buildNearestObstacles();
   void computeDiagonal();
   // Pairs the pair loop will test (outer sites that are not skipped, each with every later site).
@@ -119,6 +127,14 @@ class VoronoiTracer {
   };
   std::vector<CellPoint> points_;  // each extent cell's coordinates, by flat index
   std::vector<Site> sites_;
+  // The sight regions (8-connected groups of cells that do not block sight, the extent's
+  // surroundings included) within three cells of each site: site i's are
+  // regionsOfSite_[regionStart_[i] .. regionStart_[i + 1]); and the sites near each region, in
+  // site order: region r's are sitesOfRegion_[siteStart_[r] .. siteStart_[r + 1]).
+  std::vector<std::uint32_t> regionStart_;
+  std::vector<std::uint32_t> regionsOfSite_;
+  std::vector<std::uint32_t> siteStart_;
+  std::vector<int> sitesOfRegion_;
   double diagonal_ = 0.0;
   // Pairs of sites whose squared distance is below this give no edge.
   std::int64_t minGapSquared_ = 0;
