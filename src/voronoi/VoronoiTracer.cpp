@@ -191,12 +191,13 @@ class VoronoiTracer::Worker {
       return result;
     }
     if (!findPartners(i, stop, cancel)) return result;
-    // Every partner but the last is traced only where its edge may be non-empty. The last one is
-    // always traced: its candidate count is the one the progress line reports.
+    // A partner is traced only where its edge may be non-empty, except the last one when there
+    // are progress lines: its candidate count is the one the line reports.
     const std::size_t partners = partners_.size();
     for (std::size_t k = 0; k < partners; ++k) {
       const Site& pj = t_.sites_[static_cast<std::size_t>(partners_[k])];
-      if (k + 1 < partners && !t_.settings_.everyPair && edgeProvedEmpty(pi, pj)) continue;
+      const bool counted = t_.countsWanted_ && k + 1 == partners;
+      if (!counted && !t_.settings_.everyPair && edgeProvedEmpty(pi, pj)) continue;
       tracePair(pi, pj, result);
       if ((k & 63) == 63 && (stop.load(std::memory_order_relaxed) ||
                              (cancel && cancel->load(std::memory_order_relaxed))))
@@ -979,6 +980,7 @@ void VoronoiTracer::computeDiagonal() {
 bool VoronoiTracer::trace(FloatGrid& graph, const VoronoiRunControl& control) {
   cancelled_ = false;
   if (!mapCopied_) return false;
+  countsWanted_ = control.progressLines != nullptr;
   findSites();
   buildSightRegions();
   buildNearestObstacles();

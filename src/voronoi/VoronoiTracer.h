@@ -139,6 +139,8 @@ class VoronoiTracer {
   // Pairs of sites whose squared distance is below this give no edge.
   std::int64_t minGapSquared_ = 0;
   bool cancelled_ = false;
+  // Whether the progress lines, and so the candidate count of each site's last pair, are wanted.
+  bool countsWanted_ = false;
 };
 
 }  // namespace vintrel
