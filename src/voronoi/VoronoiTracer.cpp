@@ -307,6 +307,37 @@ class VoronoiTracer::Worker {
     return near | (t_.blocks_[t_.cellIndex(mx, my)] != 0);
   }
 
+  // True when the sight test of a pair that keeps the least gap certainly fails: it visits the
+  // cells one step after the lower end and one step before the upper end of the longer axis
+  // (the pair spans at least two steps, so both are visited and neither is a site of the pair),
+  // and one of them blocks sight. The cells are worked out as the walk works them out; cells
+  // beyond the extent are left to the walk itself.
+  [[gnu::always_inline]] bool blockedNextToAnEnd(const Site& pi, const Site& pj) const {
+    const int x1 = pi.x, y1 = pi.y, x2 = pj.x, y2 = pj.y;
+    const bool slope = !(y1 == y2 || x1 == x2);
+    const double m = slope ? double(y2 - y1) / double(x2 - x1) : 1.0;
+    const double c = y1 - std::trunc(x1 * m);
+    int ax, ay, bx, by;
+    if (std::llabs(std::int64_t{x2} - x1) <= std::llabs(std::int64_t{y2} - y1)) {
+      ay = std::min(y1, y2) + 1;
+      by = std::max(y1, y2) - 1;
+      ax = slope ? truncToInt((double(ay) - c) / m) : x1;
+      bx = slope ? truncToInt((double(by) - c) / m) : x1;
+    } else {
+      ax = std::min(x1, x2) + 1;
+      bx = std::max(x1, x2) - 1;
+      ay = slope ? truncToInt(std::trunc(double(ax) * m) + c) : y1;
+      by = slope ? truncToInt(std::trunc(double(bx) * m) + c) : y1;
+    }
+    return blocksInside(ax, ay) | blocksInside(bx, by);
+  }
+
+  // Whether a cell of the extent blocks sight; false beyond the extent.
+  [[gnu::always_inline]] bool blocksInside(int x, int y) const {
+    const bool inside = (x >= t_.west_) & (x <= t_.east_) & (y >= t_.south_) & (y <= t_.north_);
+    return inside && t_.blocks_[t_.cellIndex(x, y)] != 0;
+  }
+
   bool lineOfSight(int x1, int y1, int x2, int y2) const {
     bool clear = true;
     walkLine(x1, y1, x2, y2, false, [&](int x, int y) {
@@ -373,7 +404,13 @@ class VoronoiTracer::Worker {
         passing[static_cast<std::size_t>(passed)] = j;
         passed += failsCheapTests(pi, t_.sites_[static_cast<std::size_t>(j)]) ? 0 : 1;
       }
+      int near = 0;
       for (int k = 0; k < passed; ++k) {
+        const int j = passing[static_cast<std::size_t>(k)];
+        passing[static_cast<std::size_t>(near)] = j;
+        near += blockedNextToAnEnd(pi, t_.sites_[static_cast<std::size_t>(j)]) ? 0 : 1;
+      }
+      for (int k = 0; k < near; ++k) {
         const int j = passing[static_cast<std::size_t>(k)];
         const Site& pj = t_.sites_[static_cast<std::size_t>(j)];
         if (lineOfSight(pi.x, pi.y, pj.x, pj.y)) partners_.push_back(j);
