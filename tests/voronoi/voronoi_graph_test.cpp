@@ -538,9 +538,9 @@ TEST(VoronoiGraph, SitesOfSeparateRoomsAreNotPairedYetTheGraphIsTheSame) {
 // the every-pair calculation, with and without unknown cells as obstacles.
 TEST(VoronoiGraph, MatchesEveryPairOnLargeWindowsOfTheSharedMaps) {
   GridMap willow = blankMap();
-  ASSERT_TRUE(testing::loadSharedMap("ros/willow-2010-02-18-0.10.yaml", willow));
+  ASSERT_TRUE(testing::loadRealMap("ros/willow-2010-02-18-0.10.yaml", willow));
   GridMap maze = blankMap();
-  ASSERT_TRUE(testing::loadSharedMap("movingai/maze512-1-0.map", maze));
+  ASSERT_TRUE(testing::loadRealMap("movingai/maze512-1-0.map", maze));
   struct Window {
     const GridMap* map;
     int x0, y0, size;
