@@ -129,8 +129,10 @@ std::unique_ptr<GridMap> roomsAndCorridors(int size) {
                            ly >= span - kWall;
         // Doors: through the outer walls of the block, in the middle of each room's side.
         const int roomX = lx < half ? lx : lx - half, roomY = ly < half ? ly : ly - half;
-        const bool doorX = (lx < kWall || lx >= span - kWall) && std::abs(roomY - half / 2) < kDoor / 2;
-        const bool doorY = (ly < kWall || ly >= span - kWall) && std::abs(roomX - half / 2) < kDoor / 2;
+        const bool doorX =
+            (lx < kWall || lx >= span - kWall) && std::abs(roomY - half / 2) < kDoor / 2;
+        const bool doorY =
+            (ly < kWall || ly >= span - kWall) && std::abs(roomX - half / 2) < kDoor / 2;
         const bool pillar = roomX >= 20 && roomX < 24 && roomY >= 20 && roomY < 24;
         const bool table = roomX >= 55 && roomX < 75 && roomY >= 60 && roomY < 66;
         if (((wallX || wallY) && !doorX && !doorY) || pillar || table) v = 1.0;

@@ -13,8 +13,8 @@ namespace vintrel {
 // The turn key of every direction between two cells of the extent, filled as first needed.
 class DirectionKeys {
   // The table from a direction between two cells of the extent to its turn key (see
-  // PairTracer::directionKey), shared by all threads of one calculation. Keys are stored with a bias,
-  // so that zero means not known yet. Entries are read and written atomically: a thread that
+  // PairTracer::directionKey), shared by all threads of one calculation. Keys are stored with a
+  // bias, so that zero means not known yet. Entries are read and written atomically: a thread that
   // finds one unknown computes the key and stores it, and two threads doing so at once store the
   // same value.
  public:

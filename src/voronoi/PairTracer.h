@@ -298,7 +298,8 @@ class PairTracer {
     const auto width = static_cast<std::size_t>(t_.width_);
     const auto step = [&](int x, int y) {
       if (x < west || x > east || y < south || y > north) return;
-      visit(cells[static_cast<std::size_t>(y - south) * width + static_cast<std::size_t>(x - west)]);
+      visit(cells[static_cast<std::size_t>(y - south) * width +
+                  static_cast<std::size_t>(x - west)]);
     };
     double x1 = b.x1, y1 = b.y1, x2 = b.x2, y2 = b.y2;
     const bool slope = !(y1 == y2 || x1 == x2);
@@ -333,7 +334,8 @@ class PairTracer {
         to = std::min<std::int64_t>(to, std::int64_t{truncToInt(cx)} + reach);
       }
       for (std::int64_t x = from; x <= to && double(x) <= x2 + 1.0; ++x)
-        step(static_cast<int>(x), slope ? truncToInt(std::trunc(double(x) * m) + c) : truncToInt(y1));
+        step(static_cast<int>(x),
+             slope ? truncToInt(std::trunc(double(x) * m) + c) : truncToInt(y1));
     }
   }
 
@@ -436,10 +438,12 @@ class PairTracer {
       // Whole-number coordinates make the numerator exact: zero exactly when s is.
       const CentrePlace& place = places_[e];
       const double side = place.side;
-      if (place.located && (side < 0.0 ? place.t + place.margin < surelyNeg ||
-                                             (bounds.haveNeg && place.t + place.margin < bounds.negD)
-                                       : place.t - place.margin > surelyPos ||
-                                             (bounds.havePos && place.t - place.margin > bounds.posD)))
+      // The highest and the lowest place its calculated centre may take.
+      const double upTo = place.t + place.margin;
+      const double downTo = place.t - place.margin;
+      if (place.located &&
+          (side < 0.0 ? upTo < surelyNeg || (bounds.haveNeg && upTo < bounds.negD)
+                      : downTo > surelyPos || (bounds.havePos && downTo > bounds.posD)))
         continue;  // its circumcentre would not move the bound
       const CellPoint c = t_.points_[index];
       bool centred = false;
