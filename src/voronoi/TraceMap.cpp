@@ -114,11 +114,12 @@ void TraceMap::buildSightRegions() {
     }
   }
   std::uint32_t regions = 0;
-  std::vector<std::size_t> pending;
+  // Cells labelled but not yet spread from, by index (the grid holds fewer than 2^32 cells).
+  std::vector<std::uint32_t> pending;
   for (std::size_t start = 0; start < labels.size(); ++start) {
     if (labels[start] != kOpen) continue;
     labels[start] = ++regions;
-    pending.push_back(start);
+    pending.push_back(static_cast<std::uint32_t>(start));
     while (!pending.empty()) {
       const std::size_t at = pending.back();
       pending.pop_back();
@@ -130,7 +131,7 @@ void TraceMap::buildSightRegions() {
           std::uint32_t& label = labels[index(nx, ny)];
           if (label != kOpen) continue;
           label = regions;
-          pending.push_back(index(nx, ny));
+          pending.push_back(static_cast<std::uint32_t>(index(nx, ny)));
         }
     }
   }
