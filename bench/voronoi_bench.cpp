@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include "interop/MovingAi.h"
 #include "interop/RosMap.h"
 #include "voronoi/VoronoiGraph.h"
+#include "voronoi/VoronoiTracer.h"
 
 namespace vintrel {
 namespace {
@@ -81,6 +83,95 @@ const GridMap& cropMap(int index) {
 }
 
 constexpr double kClearance = 1.0;  // the application's keep-off of 100 mm
+
+// Willow repeated n x n times, each copy beside the last (the copies' cells as they are).
+std::unique_ptr<GridMap> tiledWillow(int n) {
+  const GridMap& whole = sharedMap(kWillow);
+  const int w = whole.extent(DIR_EAST) - whole.extent(DIR_WEST) + 1;
+  const int h = whole.extent(DIR_NORTH) - whole.extent(DIR_SOUTH) + 1;
+  auto map = std::make_unique<GridMap>(100, 1, whole.defaultValue());
+  std::vector<double> row(static_cast<std::size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    whole.getRow(row.data(), w, whole.extent(DIR_WEST), whole.extent(DIR_SOUTH) + y);
+    for (int ty = 0; ty < n; ++ty)
+      for (int tx = 0; tx < n; ++tx)
+        for (int x = 0; x < w; ++x) {
+          const double v = row[static_cast<std::size_t>(x)];
+          map->set(0.25, tx * w + x, ty * h + y);  // so that the extent is every copy's
+          map->set(v, tx * w + x, ty * h + y);
+        }
+  }
+  return map;
+}
+
+// A building of size x size cells: blocks of 200 cells between corridors 8 cells wide, each block
+// four rooms with walls 2 cells thick and a door 6 cells wide onto a corridor, a few pillars and
+// tables in every room; free 0.0, walls 1.0, and unknown (0.5) beyond the outer wall.
+std::unique_ptr<GridMap> roomsAndCorridors(int size) {
+  auto map = std::make_unique<GridMap>(100, 1, 0.5);
+  constexpr int kBlock = 200, kCorridor = 8, kWall = 2, kDoor = 6;
+  std::vector<double> row(static_cast<std::size_t>(size));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      double v = 0.0;
+      const bool outer = x < kWall || y < kWall || x >= size - kWall || y >= size - kWall;
+      const int bx = x % kBlock, by = y % kBlock;
+      const bool inCorridor = bx < kCorridor || by < kCorridor;
+      if (outer) {
+        v = 1.0;
+      } else if (!inCorridor) {
+        // Block-local coordinates of the rooms: kCorridor .. kBlock - 1, split at the middle.
+        const int lx = bx - kCorridor, ly = by - kCorridor;
+        const int span = kBlock - kCorridor, half = span / 2;
+        const bool wallX = lx < kWall || (lx >= half - kWall / 2 && lx < half + kWall / 2) ||
+                           lx >= span - kWall;
+        const bool wallY = ly < kWall || (ly >= half - kWall / 2 && ly < half + kWall / 2) ||
+                           ly >= span - kWall;
+        // Doors: through the outer walls of the block, in the middle of each room's side.
+        const int roomX = lx < half ? lx : lx - half, roomY = ly < half ? ly : ly - half;
+        const bool doorX =
+            (lx < kWall || lx >= span - kWall) && std::abs(roomY - half / 2) < kDoor / 2;
+        const bool doorY =
+            (ly < kWall || ly >= span - kWall) && std::abs(roomX - half / 2) < kDoor / 2;
+        const bool pillar = roomX >= 20 && roomX < 24 && roomY >= 20 && roomY < 24;
+        const bool table = roomX >= 55 && roomX < 75 && roomY >= 60 && roomY < 66;
+        if (((wallX || wallY) && !doorX && !doorY) || pillar || table) v = 1.0;
+      }
+      row[static_cast<std::size_t>(x)] = v;
+    }
+    for (int x = 0; x < size; ++x) map->set(row[static_cast<std::size_t>(x)], x, y);
+  }
+  return map;
+}
+
+// The whole maps of the scaling measurements: 0 Willow, 1 Willow 2 x 2, 2 Willow 4 x 4,
+// 3 the 4000 x 4000 building.
+const char* const kWholeNames[] = {"willow", "willow2x2", "willow4x4", "rooms4000"};
+const GridMap& wholeMap(int index) {
+  static std::map<int, std::unique_ptr<GridMap>> maps;
+  auto& slot = maps[index];
+  if (!slot) slot = index == 3 ? roomsAndCorridors(4000) : tiledWillow(index == 0 ? 1 : 2 * index);
+  return *slot;
+}
+
+// One calculation of a whole map, per iteration: range(0) the map, range(1) the threads,
+// range(2) 1 for unknown cells as obstacles, range(3) 1 for the every-pair calculation.
+void BM_Whole(benchmark::State& state) {
+  const GridMap& map = wholeMap(static_cast<int>(state.range(0)));
+  VoronoiTracer::Settings settings{0.5, kClearance, 0.5, 0.5};
+  settings.unknownIsObstacle = state.range(2) != 0;
+  settings.everyPair = state.range(3) != 0;
+  state.SetLabel(std::string(kWholeNames[state.range(0)]) +
+                 (settings.unknownIsObstacle ? " unknown-is-obstacle" : "") +
+                 (settings.everyPair ? " every pair" : ""));
+  VoronoiRunControl control;
+  control.threads = static_cast<int>(state.range(1));
+  VoronoiGraph graph;
+  for (auto _ : state) {
+    VoronoiTracer tracer(map, settings);
+    benchmark::DoNotOptimize(graph.run(tracer, control));
+  }
+}
 
 void BM_Literal(benchmark::State& state) {
   const GridMap& map = cropMap(static_cast<int>(state.range(0)));
@@ -191,7 +282,34 @@ BENCHMARK(BM_TwoCoreGain)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// The whole maps, new calculation, one and two threads; Willow with and without unknown cells
+// as obstacles. The every-pair runs are for BM_Whole filters given by hand (they take minutes).
+BENCHMARK(BM_Whole)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}, {0, 1}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
+
+// Writes the whole maps as compact map files into a folder, for whole-command timing.
+int writeWholeMaps(const std::string& folder) {
+  for (int k = 0; k < 4; ++k) {
+    const std::string path = folder + "/" + kWholeNames[k] + ".map";
+    if (!wholeMap(k).saveCompact(path)) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace vintrel
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write-maps") return vintrel::writeWholeMaps(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

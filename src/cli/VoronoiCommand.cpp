@@ -46,6 +46,7 @@ void setupVoronoi(CLI::App& app, int& exitCode) {
     int keepOff = 100;
     int threads = 0;
     bool progressLines = false;
+    bool unknownIsObstacle = false;
   };
   auto args = std::make_shared<Args>();
   auto* sub = app.add_subcommand("voronoi", "Compute the Voronoi graph of a map, as Calc Voronoi does");
@@ -55,6 +56,8 @@ void setupVoronoi(CLI::App& app, int& exitCode) {
   sub->add_option("--threads", args->threads, "threads for the pair loop (default: every core)");
   sub->add_flag("--progress-lines", args->progressLines,
                 "print the per-site progress lines on standard output");
+  sub->add_flag("--unknown-is-obstacle", args->unknownIsObstacle,
+                "cells of exactly 0.5 (unknown) act as obstacles, like the walls");
   sub->callback([args, &exitCode] {
     if (args->keepOff < 0 || args->keepOff > kLongestKeepOffMm) {
       reportError("The keep-off distance must lie between 0 and 100000 mm");
@@ -81,7 +84,7 @@ void setupVoronoi(CLI::App& app, int& exitCode) {
       control.onProgress = [&bar](int done, int total) { bar.show(done, total); };
     }
     const double clearance = static_cast<double>(args->keepOff / kMillimetresPerCell);
-    if (!graph.calculate(&map, 0.5, clearance, -1.0, -1.0, control)) {
+    if (!graph.calculate(&map, 0.5, clearance, -1.0, -1.0, control, args->unknownIsObstacle)) {
       reportError("Unable to create Voronoi Map");
       exitCode = kExitFailed;
       return;

@@ -92,6 +92,29 @@ TEST(VoronoiCli, PrintsTheProgressLinesWhenAsked) {
   EXPECT_EQ(expected, 41);
 }
 
+TEST(VoronoiCli, UnknownIsObstacleMakesTheUnknownCellsWalls) {
+  // A room of free cells inside a ring of unknown cells, inside a ring of free cells.
+  TempDir dir;
+  GridMap map(100, 1, 0.5);
+  for (int y = 0; y <= 10; ++y)
+    for (int x = 0; x <= 20; ++x) {
+      const bool ring = (x == 1 || x == 19 || y == 1 || y == 9) && x >= 1 && x <= 19 && y >= 1 &&
+                        y <= 9;
+      map.set(0.0, x, y);
+      if (ring) map.set(0.5, x, y);
+    }
+  const std::string path = dir.file("room.map");
+  ASSERT_TRUE(map.saveCompact(path));
+  const CliResult r = runCli({"voronoi", path, dir.file("u.map"), "--unknown-is-obstacle"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  VoronoiGraph expected(100, 1, 0, 1);
+  ASSERT_TRUE(expected.calculate(&map, 0.5, 1.0, -1.0, -1.0, {}, true));
+  ASSERT_TRUE(expected.saveCompact(dir.file("expected-u.map")));
+  EXPECT_EQ(TempDir::read(dir.file("u.map")), TempDir::read(dir.file("expected-u.map")));
+  EXPECT_NE(TempDir::read(dir.file("u.map")), expectedGraph(dir, path, 1.0))
+      << "the default graph does not take the unknown ring as a wall";
+}
+
 TEST(VoronoiCli, RefusesBadInputAndReportsFailures) {
   TempDir dir;
   const std::string map = writeTwoWalls(dir);

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "voronoi/LiteralVoronoi.h"
 #include "voronoi/VoronoiFixtures.h"
 #include "voronoi/VoronoiGraph.h"
+#include "voronoi/VoronoiTracer.h"
 
 namespace vintrel {
 namespace {
@@ -70,6 +72,60 @@ void expectSameAsOracle(const GridMap& map, double clearance, int threads = 2,
   ASSERT_TRUE(graph.calculate(&map, 0.5, clearance, freeThreshold, scanThreshold, control));
   EXPECT_EQ(compactText(graph), compactText(oracle));
   EXPECT_EQ(lines.str(), oracleLines.str());
+}
+
+// The calculation that tests every pair of sites with every other and traces every pair that
+// passes, as the plain method does but on the fast arrays: a second oracle, fast enough for
+// windows too large for the plain one.
+struct EveryPairResult {
+  std::string graph;
+  std::string lines;
+};
+EveryPairResult everyPairOf(const GridMap& map, double clearance, bool unknownIsObstacle,
+                            int threads) {
+  VoronoiTracer::Settings settings{0.5, clearance < 1.0 ? 0.5 : clearance, 0.5, 0.5};
+  settings.unknownIsObstacle = unknownIsObstacle;
+  settings.everyPair = true;
+  VoronoiTracer tracer(map, settings);
+  VoronoiGraph graph;
+  std::ostringstream lines;
+  VoronoiRunControl control;
+  control.progressLines = &lines;
+  control.threads = threads;
+  EXPECT_TRUE(graph.run(tracer, control));
+  return {compactText(graph), lines.str()};
+}
+
+// The fast calculation, with and without progress lines (the last pair of each site is traced
+// only for its line), against the every-pair calculation.
+void expectSameAsEveryPair(const GridMap& map, double clearance, bool unknownIsObstacle,
+                           int threads) {
+  const EveryPairResult expected = everyPairOf(map, clearance, unknownIsObstacle, threads);
+  VoronoiGraph graph;
+  std::ostringstream lines;
+  VoronoiRunControl control;
+  control.progressLines = &lines;
+  control.threads = threads;
+  ASSERT_TRUE(graph.calculate(&map, 0.5, clearance, -1.0, -1.0, control, unknownIsObstacle));
+  EXPECT_EQ(compactText(graph), expected.graph);
+  EXPECT_EQ(lines.str(), expected.lines);
+  VoronoiRunControl quiet;
+  quiet.threads = threads;
+  ASSERT_TRUE(graph.calculate(&map, 0.5, clearance, -1.0, -1.0, quiet, unknownIsObstacle));
+  EXPECT_EQ(compactText(graph), expected.graph);
+}
+
+// The map with every cell of exactly 0.5 made 1.0, its default too: what the calculation sees
+// when unknown is an obstacle.
+GridMap unknownMadeObstacle(const GridMap& map) {
+  GridMap made(100, 1, map.defaultValue() == 0.5 ? 1.0 : map.defaultValue());
+  for (int y = map.extent(DIR_SOUTH); y <= map.extent(DIR_NORTH); ++y)
+    for (int x = map.extent(DIR_WEST); x <= map.extent(DIR_EAST); ++x) {
+      const double v = map.get(x, y);
+      made.set(0.25, x, y);  // written first, so that the extent stays the map's
+      made.set(v == 0.5 ? 1.0 : v, x, y);
+    }
+  return made;
 }
 
 TEST(VoronoiGraph, TwoWallsGiveTheMiddleRow) {
@@ -326,8 +382,11 @@ TEST(VoronoiGraph, MatchesTheOracleOnCropsOfTheBenchmarkMaps) {
   }
 }
 
-// Many windows of every shared map, of different sizes and clearances: the candidates passed over
-// for their circumcentres must never include one that would have moved a bound.
+// Many windows of every shared map, of different sizes and clearances, on one and two threads,
+// every third one with unknown cells as obstacles: the candidates passed over for their
+// circumcentres must never include one that would have moved a bound, and the pairs passed over
+// must never include one that draws. VINTREL_VORONOI_SWEEP sets the number of windows for a
+// longer sweep (24 by default).
 TEST(VoronoiGraph, MatchesTheOracleOnRandomWindowsOfTheSharedMaps) {
   const char* names[] = {"ros/willow-2010-02-18-0.10.yaml", "movingai/brc202d.map",
                          "movingai/maze512-1-0.map", "movingai/random512-10-0.map"};
@@ -336,8 +395,10 @@ TEST(VoronoiGraph, MatchesTheOracleOnRandomWindowsOfTheSharedMaps) {
     maps.push_back(blankMap());
     ASSERT_TRUE(testing::loadRealMap(name, maps.back())) << name;
   }
+  int rounds = 24;
+  if (const char* wanted = std::getenv("VINTREL_VORONOI_SWEEP")) rounds = std::atoi(wanted);
   std::mt19937 random(5);
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const GridMap& whole = maps[static_cast<std::size_t>(round) % maps.size()];
     const int size = 20 + static_cast<int>(random() % 29);
     const int spanX = whole.extent(DIR_EAST) - whole.extent(DIR_WEST) - size;
@@ -345,9 +406,28 @@ TEST(VoronoiGraph, MatchesTheOracleOnRandomWindowsOfTheSharedMaps) {
     const int x0 = whole.extent(DIR_WEST) + static_cast<int>(random() % static_cast<unsigned>(spanX));
     const int y0 = whole.extent(DIR_SOUTH) + static_cast<int>(random() % static_cast<unsigned>(spanY));
     const double clearance = static_cast<double>(random() % 4);
+    const bool unknownIsObstacle = round % 3 == 2;
     SCOPED_TRACE(std::string(names[static_cast<std::size_t>(round) % maps.size()]) + " at " +
-                 std::to_string(x0) + "," + std::to_string(y0) + " size " + std::to_string(size));
-    expectSameAsOracle(cropOf(whole, x0, y0, size, size), clearance, 1 + round % 2);
+                 std::to_string(x0) + "," + std::to_string(y0) + " size " + std::to_string(size) +
+                 (unknownIsObstacle ? " unknown is an obstacle" : ""));
+    const GridMap window = cropOf(whole, x0, y0, size, size);
+    const int threads = 1 + round % 2;
+    if (!unknownIsObstacle) {
+      expectSameAsOracle(window, clearance, threads);
+      continue;
+    }
+    LiteralVoronoiGraph oracle;
+    std::ostringstream oracleLines;
+    const GridMap made = unknownMadeObstacle(window);
+    ASSERT_TRUE(oracle.calculate(&made, 0.5, clearance, -1.0, -1.0, &oracleLines));
+    VoronoiGraph graph;
+    std::ostringstream lines;
+    VoronoiRunControl control;
+    control.progressLines = &lines;
+    control.threads = threads;
+    ASSERT_TRUE(graph.calculate(&window, 0.5, clearance, -1.0, -1.0, control, true));
+    EXPECT_EQ(compactText(graph), compactText(oracle));
+    EXPECT_EQ(lines.str(), oracleLines.str());
   }
 }
 
@@ -379,6 +459,106 @@ TEST(VoronoiGraph, MatchesTheOracleWithAScanThresholdBelowTheThreshold) {
       if (map.get(x, y) < 0.3 && random() % 6 == 0) map.set(0.4, x, y);
   for (const double freeThreshold : {-1.0, 0.35})
     for (const int threads : {1, 2}) expectSameAsOracle(map, 1.0, threads, freeThreshold, 0.3);
+}
+
+
+// Unknown cells, inside the map and as its default beyond it, then act as the walls do: the
+// graph is the plain method's graph of the map with them made 1.0, and it follows the border
+// between free and unknown space where the default graph does not.
+TEST(VoronoiGraph, UnknownCellsActAsObstaclesWhenAsked) {
+  // The free ring keeps the unknown ring inside the map's extent.
+  const GridMap map = mapFromRows({
+      "......................",
+      ".oooooooooooooooooooo.",
+      ".o..................o.",
+      ".o..................o.",
+      ".o.......#..........o.",
+      ".o..................o.",
+      ".o..................o.",
+      ".oooooooooooooooooooo.",
+      "......................",
+  });
+  const GridMap made = unknownMadeObstacle(map);
+  for (const int threads : {1, 2}) {
+    LiteralVoronoiGraph oracle;
+    std::ostringstream oracleLines;
+    ASSERT_TRUE(oracle.calculate(&made, 0.5, 1.0, -1.0, -1.0, &oracleLines));
+    VoronoiGraph graph;
+    std::ostringstream lines;
+    VoronoiRunControl control;
+    control.progressLines = &lines;
+    control.threads = threads;
+    ASSERT_TRUE(graph.calculate(&map, 0.5, 1.0, -1.0, -1.0, control, true));
+    EXPECT_EQ(compactText(graph), compactText(oracle));
+    EXPECT_EQ(lines.str(), oracleLines.str());
+    EXPECT_TRUE(anyEdgeIn(graph, 3, 7, 4, 4)) << "the line down the middle of the room";
+  }
+  VoronoiGraph plain;
+  ASSERT_TRUE(plain.calculate(&map, 0.5, 1.0, -1.0, -1.0));
+  EXPECT_NE(compactText(plain), compactText(unknownMadeObstacle(map)));
+  EXPECT_FALSE(anyEdgeIn(plain, 3, 7, 4, 4)) << "unknown cells are not outer sites by default";
+}
+
+// Rooms that share no free cell: their sites are never tested against each other, and the graph
+// and the lines are still those of testing every pair. The second map joins the rooms through a
+// door, the third leaves a gap of one blocking cell between them, the fourth a diagonal chink.
+TEST(VoronoiGraph, SitesOfSeparateRoomsAreNotPairedYetTheGraphIsTheSame) {
+  const std::vector<std::vector<std::string>> maps = {
+      {"###########..###########",
+       "#.........#..#.........#",
+       "#....#....#..#....#....#",
+       "#.........#..#.........#",
+       "###########..###########"},
+      {"#######################",
+       "#.........#...........#",
+       "#....#.........#......#",
+       "#.........#...........#",
+       "#######################"},
+      {"#######################",
+       "#.........##..........#",
+       "#....#....##.....#....#",
+       "#.........##..........#",
+       "#######################"},
+      {"########################",
+       "#..........#...........#",
+       "#....#.....#...........#",
+       "#..........#.#.....#...#",
+       "#...........#..........#",
+       "########################"},
+  };
+  for (std::size_t k = 0; k < maps.size(); ++k) {
+    SCOPED_TRACE("map " + std::to_string(k));
+    const GridMap map = mapFromRows(maps[k]);
+    expectSameAsOracle(map, 0.0, 1);
+    expectSameAsEveryPair(map, 0.0, false, 2);
+  }
+}
+
+// Larger windows of the shared maps than the plain method can take in the tests' time, against
+// the every-pair calculation, with and without unknown cells as obstacles.
+TEST(VoronoiGraph, MatchesEveryPairOnLargeWindowsOfTheSharedMaps) {
+  GridMap willow = blankMap();
+  ASSERT_TRUE(testing::loadRealMap("ros/willow-2010-02-18-0.10.yaml", willow));
+  GridMap maze = blankMap();
+  ASSERT_TRUE(testing::loadRealMap("movingai/maze512-1-0.map", maze));
+  struct Window {
+    const GridMap* map;
+    int x0, y0, size;
+    double clearance;
+    bool unknownIsObstacle;
+  };
+  const int wx = willow.extent(DIR_WEST), wy = willow.extent(DIR_SOUTH);
+  const Window windows[] = {
+      {&willow, wx + 150, wy + 150, 140, 1.0, true},
+      {&willow, wx + 300, wy + 120, 120, 0.0, false},
+      {&maze, 100, 100, 90, 1.0, false},
+  };
+  for (const Window& w : windows) {
+    SCOPED_TRACE("window at " + std::to_string(w.x0) + "," + std::to_string(w.y0));
+    const GridMap crop = cropOf(*w.map, w.x0, w.y0, w.size, w.size);
+    for (const int threads : {1, 2})
+      expectSameAsEveryPair(crop, w.clearance, w.unknownIsObstacle, threads);
+  }
 }
 
 }  // namespace

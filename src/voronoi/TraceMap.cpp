@@ -1,0 +1,249 @@
+#include "voronoi/TraceMap.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace vintrel {
+
+bool TraceMap::copy(const FloatGrid& map, const VoronoiSettings& settings) {
+  settings_ = settings;
+  mapDefault_ = map.defaultValue();
+  boundWest_ = map.bound(DIR_WEST);
+  boundEast_ = map.bound(DIR_EAST);
+  boundSouth_ = map.bound(DIR_SOUTH);
+  boundNorth_ = map.bound(DIR_NORTH);
+  west_ = map.extent(DIR_WEST);
+  east_ = map.extent(DIR_EAST);
+  south_ = map.extent(DIR_SOUTH);
+  north_ = map.extent(DIR_NORTH);
+  const std::int64_t w = std::int64_t{east_} - west_ + 1;
+  const std::int64_t h = std::int64_t{north_} - south_ + 1;
+  if (w < 1 || h < 1 || (w + 2) * (h + 2) > kMaxCells) return false;
+  width_ = static_cast<int>(w);
+  height_ = static_cast<int>(h);
+  padded_.assign(static_cast<std::size_t>((w + 2) * (h + 2)), mapDefault_);
+  // Row by row; the border columns and rows outside the int range keep the default, as the map
+  // reads there.
+  for (std::int64_t y = std::int64_t{south_} - 1; y <= std::int64_t{north_} + 1; ++y) {
+    if (y < INT32_MIN || y > INT32_MAX) continue;
+    double* row = &padded_[static_cast<std::size_t>((y - south_ + 1) * (w + 2))];
+    if (west_ > INT32_MIN) row[0] = map.get(west_ - 1, static_cast<int>(y));
+    map.getRow(row + 1, width_, west_, static_cast<int>(y));
+    if (east_ < INT32_MAX) row[w + 1] = map.get(east_ + 1, static_cast<int>(y));
+  }
+  if (settings_.unknownIsObstacle) {
+    constexpr double kUnknown = 0.5;
+    constexpr double kObstacle = 1.0;
+    if (mapDefault_ == kUnknown) mapDefault_ = kObstacle;
+    for (double& v : padded_)
+      if (v == kUnknown) v = kObstacle;
+  }
+  blocks_.assign(static_cast<std::size_t>(w * h), 0);
+  for (int y = south_; y <= north_; ++y)
+    for (int x = west_; x <= east_; ++x)
+      blocks_[cellIndex(x, y)] = valueInside(x, y) >= settings_.freeThreshold ? 1 : 0;
+  return true;
+}
+
+void TraceMap::prepare() {
+  findSites();
+  buildSightRegions();
+  buildNearestObstacles();
+  computeDiagonal();
+}
+
+double TraceMap::valueAt(int x, int y) const {
+  const std::int64_t px = std::int64_t{x} - west_ + 1;
+  const std::int64_t py = std::int64_t{y} - south_ + 1;
+  if (px < 0 || py < 0 || px >= width_ + 2 || py >= height_ + 2) return mapDefault_;
+  return padded_[static_cast<std::size_t>(py * (width_ + 2) + px)];
+}
+
+void TraceMap::findSites() {
+  // An obstacle cell is a site unless all eight neighbours are obstacles too. Rows of the padded
+  // copy are read directly: the border holds what the map reads just outside the extent.
+  sites_.clear();
+  const double threshold = settings_.threshold;
+  const std::size_t stride = static_cast<std::size_t>(width_) + 2;
+  for (int y = north_; y >= south_; --y) {
+    const double* row = &padded_[static_cast<std::size_t>(y - south_ + 1) * stride + 1];
+    const double* above = row + stride;
+    const double* below = row - stride;
+    for (int i = 0; i < width_; ++i) {
+      if (row[i] < threshold) continue;
+      const bool enclosed = row[i - 1] >= threshold && row[i + 1] >= threshold &&
+                            above[i - 1] >= threshold && above[i] >= threshold &&
+                            above[i + 1] >= threshold && below[i - 1] >= threshold &&
+                            below[i] >= threshold && below[i + 1] >= threshold;
+      if (!enclosed) sites_.push_back({west_ + i, y});
+    }
+  }
+}
+
+// The sight test walks from one site to the other, one cell per step of the longer axis; the
+// other coordinate stays within two cells of the straight line between the sites (each of its
+// two truncations moves it by less than one cell) and changes by at most one cell per step. So
+// when the test passes between sites at least two steps apart (as any pair that keeps the least
+// gap is), the cells it visits other than the sites themselves form an 8-connected chain of
+// cells that do not block sight, hence lie in one sight region; the first and the last of them
+// lie within three cells of one site and of the other (within one step along the longer axis,
+// within three across). Two sites sharing no region within three cells never see each other;
+// pairs closer than two steps fail the gap anyway. The chain may pass at most two cells beyond
+// the extent, where the map reads the border or its default, and the regions are found there
+// too.
+void TraceMap::buildSightRegions() {
+  constexpr int kReach = 3;
+  const std::int64_t w = std::int64_t{width_} + 2 * kReach;
+  const std::int64_t h = std::int64_t{height_} + 2 * kReach;
+  const auto index = [w](std::int64_t gx, std::int64_t gy) {
+    return static_cast<std::size_t>(gy * w + gx);
+  };
+  // 0 where a cell blocks sight, else its region from 1 on (unlabelled: kOpen).
+  constexpr std::uint32_t kOpen = UINT32_MAX;
+  std::vector<std::uint32_t> labels(static_cast<std::size_t>(w * h), 0);
+  const bool outsideBlocks = mapDefault_ >= settings_.freeThreshold;
+  for (std::int64_t gy = 0; gy < h; ++gy) {
+    const std::int64_t y = std::int64_t{south_} - kReach + gy;
+    for (std::int64_t gx = 0; gx < w; ++gx) {
+      const std::int64_t x = std::int64_t{west_} - kReach + gx;
+      const bool inRange = x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX;
+      const bool blocks = inRange ? blocksAt(static_cast<int>(x), static_cast<int>(y))
+                                  : outsideBlocks;
+      labels[index(gx, gy)] = blocks ? 0 : kOpen;
+    }
+  }
+  std::uint32_t regions = 0;
+  // Cells labelled but not yet spread from, by index (the grid holds fewer than 2^32 cells).
+  std::vector<std::uint32_t> pending;
+  for (std::size_t start = 0; start < labels.size(); ++start) {
+    if (labels[start] != kOpen) continue;
+    labels[start] = ++regions;
+    pending.push_back(static_cast<std::uint32_t>(start));
+    while (!pending.empty()) {
+      const std::size_t at = pending.back();
+      pending.pop_back();
+      const std::int64_t gx = static_cast<std::int64_t>(at) % w;
+      const std::int64_t gy = static_cast<std::int64_t>(at) / w;
+      for (std::int64_t ny = std::max<std::int64_t>(gy - 1, 0); ny <= std::min(gy + 1, h - 1); ++ny)
+        for (std::int64_t nx = std::max<std::int64_t>(gx - 1, 0); nx <= std::min(gx + 1, w - 1);
+             ++nx) {
+          std::uint32_t& label = labels[index(nx, ny)];
+          if (label != kOpen) continue;
+          label = regions;
+          pending.push_back(static_cast<std::uint32_t>(index(nx, ny)));
+        }
+    }
+  }
+  // Each site's regions within kReach cells, then each region's sites in site order.
+  regionStart_.assign(1, 0);
+  regionsOfSite_.clear();
+  std::vector<std::uint32_t> sitesIn(static_cast<std::size_t>(regions) + 2, 0);
+  for (const Site& site : sites_) {
+    const std::size_t firstOfSite = regionsOfSite_.size();
+    const std::int64_t gx = std::int64_t{site.x} - west_ + kReach;
+    const std::int64_t gy = std::int64_t{site.y} - south_ + kReach;
+    for (std::int64_t ny = gy - kReach; ny <= gy + kReach; ++ny)
+      for (std::int64_t nx = gx - kReach; nx <= gx + kReach; ++nx) {
+        const std::uint32_t label = labels[index(nx, ny)];
+        if (label == 0) continue;
+        if (std::find(regionsOfSite_.begin() + static_cast<std::ptrdiff_t>(firstOfSite),
+                      regionsOfSite_.end(), label) != regionsOfSite_.end())
+          continue;
+        regionsOfSite_.push_back(label);
+        ++sitesIn[label + 1];
+      }
+    regionStart_.push_back(static_cast<std::uint32_t>(regionsOfSite_.size()));
+  }
+  // Regions are numbered from 1: the lists start at siteStart_[region].
+  for (std::size_t r = 1; r < sitesIn.size(); ++r) sitesIn[r] += sitesIn[r - 1];
+  siteStart_ = sitesIn;
+  sitesOfRegion_.assign(regionsOfSite_.size(), 0);
+  std::vector<std::uint32_t> filled(sitesIn.begin(), sitesIn.end() - 1);
+  for (std::size_t i = 0; i < sites_.size(); ++i)
+    for (std::uint32_t r = regionStart_[i]; r < regionStart_[i + 1]; ++r)
+      sitesOfRegion_[filled[regionsOfSite_[r]]++] = static_cast<int>(i);
+}
+
+void TraceMap::buildNearestObstacles() {
+  // Cells below the scan threshold get the nearest cell at or above it in each direction; the
+  // others keep noCell_ there, and obstacles (at or above it too) gather themselves. Every pass
+  // runs along rows: the columns' nearest cells below and above are carried row to row.
+  const std::size_t width = static_cast<std::size_t>(width_);
+  const std::size_t cells = width * static_cast<std::size_t>(height_);
+  noCell_ = static_cast<std::uint32_t>(cells);
+  walkCells_.resize(cells);
+  points_.resize(cells);
+  const double threshold = settings_.threshold;
+  const double scan = settings_.scanThreshold;
+  const std::size_t stride = width + 2;
+  const auto rowOf = [&](int y) {
+    return &padded_[static_cast<std::size_t>(y - south_ + 1) * stride + 1];
+  };
+  std::vector<std::uint32_t> nearestInColumn(width, noCell_);
+  for (int y = south_; y <= north_; ++y) {
+    const double* row = rowOf(y);
+    const std::size_t start = static_cast<std::size_t>(y - south_) * width;
+    WalkCell* walk = &walkCells_[start];
+    CellPoint* point = &points_[start];
+    std::uint32_t west = noCell_;
+    for (std::size_t i = 0; i < width; ++i) {
+      const auto index = static_cast<std::uint32_t>(start + i);
+      point[i] = {west_ + static_cast<int>(i), y};
+      if (row[i] >= scan) {
+        walk[i] = {{row[i] >= threshold ? index : noCell_, noCell_, noCell_, noCell_}};
+        west = index;
+        nearestInColumn[i] = index;
+      } else {
+        walk[i].gathers[0] = west;
+        walk[i].gathers[2] = nearestInColumn[i];  // south
+      }
+    }
+    std::uint32_t east = noCell_;
+    for (std::size_t i = width; i-- > 0;) {
+      if (row[i] >= scan) east = static_cast<std::uint32_t>(start + i);
+      else walk[i].gathers[1] = east;
+    }
+  }
+  std::fill(nearestInColumn.begin(), nearestInColumn.end(), noCell_);
+  for (int y = north_; y >= south_; --y) {
+    const double* row = rowOf(y);
+    const std::size_t start = static_cast<std::size_t>(y - south_) * width;
+    WalkCell* walk = &walkCells_[start];
+    for (std::size_t i = 0; i < width; ++i) {
+      if (row[i] >= scan) nearestInColumn[i] = static_cast<std::uint32_t>(start + i);
+      else walk[i].gathers[3] = nearestInColumn[i];  // north
+    }
+  }
+}
+
+std::int64_t TraceMap::pairsToTrace() const {
+  const auto last = static_cast<std::int64_t>(sites_.size()) - 1;
+  std::int64_t pairs = 0;
+  for (std::int64_t i = 0; i < last; ++i) {
+    const Site& site = sites_[static_cast<std::size_t>(i)];
+    if (valueAt(site.x, site.y) != settings_.threshold) pairs += last - i;
+  }
+  return pairs;
+}
+
+void TraceMap::computeDiagonal() {
+  // The squares are formed in 64-bit integers: the same value wherever 32 bits would not overflow.
+  const std::int64_t bw = std::int64_t{boundEast_} - boundWest_;
+  const std::int64_t bh = std::int64_t{boundNorth_} - boundSouth_;
+  diagonal_ = std::sqrt(static_cast<double>(bw * bw + bh * bh));
+  const double minGap = 2.0 * settings_.clearance + std::sqrt(2.0);
+  // Sites closer than minGap give no edge. Their squared distance is a whole number below 2^53,
+  // and the root of a whole number grows with it, so the test becomes the exact comparison of
+  // the squared distance with the least whole number whose root reaches minGap.
+  if (!(minGap <= 9.0e7)) {
+    minGapSquared_ = INT64_MAX;  // farther than any two cells of an extent that can be copied
+  } else {
+    auto square = static_cast<std::int64_t>(std::ceil(minGap * minGap));
+    while (square > 0 && std::sqrt(static_cast<double>(square - 1)) >= minGap) --square;
+    while (std::sqrt(static_cast<double>(square)) < minGap) ++square;
+    minGapSquared_ = square;
+  }
+}
+
+}  // namespace vintrel
