@@ -105,22 +105,51 @@ TEST_F(MapTools, ElevenPressesOfValueToSet) {
   for (int n = 1; n <= 11; ++n) {
     platform.command(ID_VALUE_TO_SET);
     EXPECT_EQ(caption(MAP_BUTTON_VALUE_TO_SET), std::string("Value To Set=") + captions[n - 1]);
-    if (n == 3) {
-      EXPECT_GT(state.edit.valueToSet, 0.3);
-    }
+    // The value is exactly the number the caption shows, not a sum of tenths.
+    EXPECT_EQ(state.edit.valueToSet, n == 11 ? 0.0 : n / 10.0) << n;
     if (n != 10) continue;
-    EXPECT_EQ(state.edit.valueToSet, 0.9999999999999999);
+    EXPECT_EQ(state.edit.valueToSet, 1.0);
     platform.command(ID_SET_POINT);
     press(12, 12);
     release(12, 12);
     platform.pump();
-    EXPECT_EQ(map.get(1, 48), 0.9999999999999999);
-    EXPECT_EQ(pixel(12, 12), grey(99));
+    EXPECT_EQ(map.get(1, 48), 1.0);
+    EXPECT_EQ(pixel(12, 12), grey(100));
     platform.command(ID_SET_POINT);
   }
   EXPECT_EQ(state.edit.valueToSet, 0.0);
   for (int n = 0; n < 4; ++n) platform.command(ID_TOLERANCE);
   EXPECT_EQ(caption(MAP_BUTTON_TOLERANCE), "Tolerance=0.4");
+}
+
+// Both stepping buttons land on the value their caption shows, press after press and round
+// after round; a box drawn with "Value To Set=1.0" writes walls of exactly 1.0.
+TEST_F(MapTools, SteppingButtonsLandOnTheirCaptionsValues) {
+  GridMap& map = loadMap(100, 50, 0.0);
+  struct Button {
+    int id;
+    int position;
+    const char* prefix;
+    double MapEditState::*value;
+  };
+  const Button buttons[] = {{ID_VALUE_TO_SET, MAP_BUTTON_VALUE_TO_SET, "Value To Set=", &MapEditState::valueToSet},
+                            {ID_TOLERANCE, MAP_BUTTON_TOLERANCE, "Tolerance=", &MapEditState::tolerance}};
+  for (const Button& b : buttons) {
+    for (int n = 1; n <= 22; ++n) {
+      platform.command(b.id);
+      const int tenths = n % 11;
+      const std::string digits = tenths == 10 ? "1.0" : "0." + std::to_string(tenths);
+      EXPECT_EQ(caption(b.position), b.prefix + digits) << n;
+      EXPECT_EQ(state.edit.*b.value, tenths / 10.0) << b.prefix << n;
+    }
+  }
+  while (caption(MAP_BUTTON_VALUE_TO_SET) != "Value To Set=1.0") platform.command(ID_VALUE_TO_SET);
+  platform.command(ID_SET_BOX);
+  press(12, 12);
+  drag(40, 30);
+  release(40, 30);
+  EXPECT_TRUE(state.mapChanged);
+  EXPECT_EQ(map.get(1, 48), 1.0);
 }
 
 TEST_F(MapTools, PointToolSetsCellsAndRepaintsThem) {
