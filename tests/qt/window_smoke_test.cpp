@@ -134,6 +134,47 @@ TEST_F(QtWindowTest, DialogFieldsTakeDigitsOnlyAndOkStores) {
   EXPECT_EQ(state.path.keepOffDistance, 250);
 }
 
+// Every input dialog opens with the keyboard on its first number field and the value shown
+// selected: digits typed replace it, and Enter accepts them.
+TEST_F(QtWindowTest, InputDialogsTakeTypedDigitsInTheFirstField) {
+  state.runCount = 1;
+  struct Dialog {
+    int (*run)(AppState&);
+    const char* firstField;
+    const char* typed;
+  };
+  const Dialog dialogs[] = {{runNewMapDialog, "field1012", "20000"}, {runKeepOffDialog, "field1035", "250"},
+                            {runTimestepsDialog, "field1029", "7"},  {runTailLengthDialog, "field1034", "9"},
+                            {runRunColourDialog, "field1036", "1"},  {runPathOptionsDialog, "field1040", "33"}};
+  for (const Dialog& d : dialogs) {
+    QString focused;
+    QString selected;
+    QString shown;
+    whenModalOpens([&](QWidget* modal) {
+      auto* field = qobject_cast<QLineEdit*>(modal->focusWidget());
+      if (field == nullptr) {
+        QTest::keyClick(modal, Qt::Key_Escape);
+        return;
+      }
+      focused = field->objectName();
+      shown = field->text();
+      selected = field->selectedText();
+      QTest::keyClicks(field, QString::fromLatin1(d.typed));
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_EQ(d.run(state), 1) << d.firstField;
+    EXPECT_EQ(focused.toStdString(), d.firstField);
+    EXPECT_FALSE(shown.isEmpty()) << d.firstField;
+    EXPECT_EQ(selected, shown) << d.firstField;
+  }
+  // The digits typed replaced each value shown.
+  EXPECT_EQ(state.newMapHeight, 20000);
+  EXPECT_EQ(state.keepOffDistance, 250);
+  EXPECT_EQ(state.timestepsPerSecond, 7);
+  EXPECT_EQ(state.tailLength, 9);
+  EXPECT_DOUBLE_EQ(state.weightDistanceFromGoal, 33.0);
+}
+
 TEST_F(QtWindowTest, EscapeClosesAHelpBox) {
   QString title;
   whenModalOpens([&title](QWidget* modal) {
