@@ -13,23 +13,25 @@ VoronoiGraph::~VoronoiGraph() = default;
 
 bool VoronoiGraph::calculate(const FloatGrid* map, double threshold, double clearance,
                              double freeThreshold, double scanThreshold,
-                             const VoronoiRunControl& control) {
+                             const VoronoiRunControl& control, bool unknownIsObstacle) {
   cancelled_ = false;
   const std::unique_ptr<VoronoiTracer> prepared =
-      prepare(map, threshold, clearance, freeThreshold, scanThreshold);
+      prepare(map, threshold, clearance, freeThreshold, scanThreshold, unknownIsObstacle);
   if (!prepared) return false;
   return run(*prepared, control);
 }
 
 std::unique_ptr<VoronoiTracer> VoronoiGraph::prepare(const FloatGrid* map, double threshold,
                                                      double clearance, double freeThreshold,
-                                                     double scanThreshold) {
+                                                     double scanThreshold,
+                                                     bool unknownIsObstacle) {
   if (freeThreshold == -1.0) freeThreshold = threshold;
   if (scanThreshold == -1.0 || scanThreshold > threshold) scanThreshold = threshold;
   if (!map || !(threshold > 0.0 && threshold <= 1.0) || !(clearance >= 0.0)) return nullptr;
   if (clearance < 1.0) clearance = 0.5;
-  return std::make_unique<VoronoiTracer>(
-      *map, VoronoiTracer::Settings{threshold, clearance, freeThreshold, scanThreshold});
+  VoronoiTracer::Settings settings{threshold, clearance, freeThreshold, scanThreshold};
+  settings.unknownIsObstacle = unknownIsObstacle;
+  return std::make_unique<VoronoiTracer>(*map, settings);
 }
 
 bool VoronoiGraph::run(VoronoiTracer& prepared, const VoronoiRunControl& control) {

@@ -23,16 +23,20 @@ class VoronoiGraph : public FloatGrid {
   // clearance is in cells (pairs of sites closer than 2 * clearance + sqrt(2) give no edge);
   // freeThreshold and scanThreshold of -1.0 take the threshold. False, with the graph unchanged,
   // for a missing map, a threshold outside (0, 1] or a negative clearance; false with the graph
-  // cleared when cancelled or when the map is too large to scan.
+  // cleared when cancelled or when the map is too large to scan. With unknownIsObstacle, cells
+  // holding exactly 0.5 (unknown), and the map's default beyond its cells when it is 0.5, act as
+  // obstacles of value 1.0: the edges then follow the border of the explored space too.
   bool calculate(const FloatGrid* map, double threshold, double clearance, double freeThreshold,
-                 double scanThreshold, const VoronoiRunControl& control = {});
+                 double scanThreshold, const VoronoiRunControl& control = {},
+                 bool unknownIsObstacle = false);
 
   // The same calculation in two steps, for a caller that runs the long part on another thread:
   // prepare checks the settings and copies what it needs of the map on the calling thread (empty
   // for settings that calculate refuses); run clears this graph and traces it from that copy.
   static std::unique_ptr<VoronoiTracer> prepare(const FloatGrid* map, double threshold,
                                                 double clearance, double freeThreshold,
-                                                double scanThreshold);
+                                                double scanThreshold,
+                                                bool unknownIsObstacle = false);
   bool run(VoronoiTracer& prepared, const VoronoiRunControl& control = {});
 
   // True when the last calculation stopped on its cancel flag.

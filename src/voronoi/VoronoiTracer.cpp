@@ -649,6 +649,13 @@ bool VoronoiTracer::copyMap(const FloatGrid& map) {
     map.getRow(row + 1, width_, west_, static_cast<int>(y));
     if (east_ < INT32_MAX) row[w + 1] = map.get(east_ + 1, static_cast<int>(y));
   }
+  if (settings_.unknownIsObstacle) {
+    constexpr double kUnknown = 0.5;
+    constexpr double kObstacle = 1.0;
+    if (mapDefault_ == kUnknown) mapDefault_ = kObstacle;
+    for (double& v : padded_)
+      if (v == kUnknown) v = kObstacle;
+  }
   blocks_.assign(static_cast<std::size_t>(w * h), 0);
   for (int y = south_; y <= north_; ++y)
     for (int x = west_; x <= east_; ++x)

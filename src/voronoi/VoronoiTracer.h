@@ -22,6 +22,9 @@ class VoronoiTracer {
     double clearance = 0.5;
     double freeThreshold = 0.5;
     double scanThreshold = 0.5;
+    // Cells holding exactly 0.5 (unknown), inside the map and beyond it, count as full obstacles
+    // (1.0): they become sites, block sight and cut bisectors, as the walls do.
+    bool unknownIsObstacle = false;
   };
 
   // Extents larger than this many cells are refused rather than copied.
