@@ -130,23 +130,23 @@ TEST_F(VoronoiModeTest, UnknownIsAnObstacleMakesUnknownBordersWalls) {
     map.set(0.5, x, 0);
     map.set(0.5, x, 10);
   }
-  state.keepOffDistance = 299;
-  EXPECT_FALSE(state.voronoiUnknownIsObstacle);  // today's graph stays the default
+  state.path.keepOffDistance = 299;
+  EXPECT_FALSE(state.voronoi.unknownIsObstacle);  // today's graph stays the default
   voronoiCommand(state, kCalc);
-  ASSERT_NE(state.voronoiGraph, nullptr);
+  ASSERT_NE(state.voronoi.graph, nullptr);
   VoronoiGraph plain;
   ASSERT_TRUE(plain.calculate(state.map.get(), 0.5, 2.0, -1.0, -1.0));
-  const std::string offText = testing::compactText(*state.voronoiGraph);
+  const std::string offText = testing::compactText(*state.voronoi.graph);
   EXPECT_EQ(offText, testing::compactText(plain));
 
-  state.voronoiUnknownIsObstacle = true;
+  state.voronoi.unknownIsObstacle = true;
   voronoiCommand(state, kCalc);
-  ASSERT_NE(state.voronoiGraph, nullptr);
+  ASSERT_NE(state.voronoi.graph, nullptr);
   VoronoiGraph walled;
   ASSERT_TRUE(walled.calculate(state.map.get(), 0.5, 2.0, -1.0, -1.0, {}, true));
-  EXPECT_EQ(testing::compactText(*state.voronoiGraph), testing::compactText(walled));
-  EXPECT_NE(testing::compactText(*state.voronoiGraph), offText);
-  for (int x = 5; x <= 15; ++x) EXPECT_EQ(state.voronoiGraph->get(x, 5), 0.5) << x;
+  EXPECT_EQ(testing::compactText(*state.voronoi.graph), testing::compactText(walled));
+  EXPECT_NE(testing::compactText(*state.voronoi.graph), offText);
+  for (int x = 5; x <= 15; ++x) EXPECT_EQ(state.voronoi.graph->get(x, 5), 0.5) << x;
 }
 
 TEST_F(VoronoiModeTest, CancelLeavesAnEmptyGraphAndNoMessage) {

@@ -137,7 +137,7 @@ TEST_F(QtWindowTest, DialogFieldsTakeDigitsOnlyAndOkStores) {
 // Every input dialog opens with the keyboard on its first number field and the value shown
 // selected: digits typed replace it, and Enter accepts them.
 TEST_F(QtWindowTest, InputDialogsTakeTypedDigitsInTheFirstField) {
-  state.runCount = 1;
+  state.runs.runCount = 1;
   struct Dialog {
     int (*run)(AppState&);
     const char* firstField;
@@ -168,11 +168,11 @@ TEST_F(QtWindowTest, InputDialogsTakeTypedDigitsInTheFirstField) {
     EXPECT_EQ(selected, shown) << d.firstField;
   }
   // The digits typed replaced each value shown.
-  EXPECT_EQ(state.newMapHeight, 20000);
-  EXPECT_EQ(state.keepOffDistance, 250);
-  EXPECT_EQ(state.timestepsPerSecond, 7);
-  EXPECT_EQ(state.tailLength, 9);
-  EXPECT_DOUBLE_EQ(state.weightDistanceFromGoal, 33.0);
+  EXPECT_EQ(state.edit.newMapHeight, 20000);
+  EXPECT_EQ(state.path.keepOffDistance, 250);
+  EXPECT_EQ(state.runs.timestepsPerSecond, 7);
+  EXPECT_EQ(state.runs.tailLength, 9);
+  EXPECT_DOUBLE_EQ(state.path.weightDistanceFromGoal, 33.0);
 }
 
 TEST_F(QtWindowTest, EscapeClosesAHelpBox) {

@@ -57,7 +57,7 @@ void calcVoronoi(AppState& state) {
   const double clearance = static_cast<double>(state.path.keepOffDistance / kMillimetresPerCell);
   std::unique_ptr<VoronoiTracer> prepared =
       VoronoiGraph::prepare(state.map.get(), 0.5, clearance, -1.0, -1.0,
-                            state.voronoiUnknownIsObstacle);
+                            state.voronoi.unknownIsObstacle);
   bool succeeded = false;
   bool cancelled = false;
   if (prepared) {
