@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/WindowFixture.h"
@@ -224,6 +226,36 @@ TEST_F(MapTools, BoxRubberBandIsRemovedExactlyAndTheBoxRepainted) {
   EXPECT_EQ(pixel(96, 96), kBlack);
   EXPECT_EQ(pixel(143, 127), kBlack);
   EXPECT_EQ(pixel(95, 96), grey(0));
+}
+
+// The rubber bands of the zoom box, the box and the line stand out on every background, the mid
+// grey of unknown cells included, and each move removes the band before it exactly.
+TEST_F(MapTools, RubberBandsShowOnEveryBackground) {
+  struct Band {
+    int id;
+    int x, y;  // a pixel on the band from (100, 100) to (140, 120)
+  };
+  const Band bands[] = {{ID_ZOOM_BOX, 120, 100}, {ID_SET_BOX, 100, 110}, {ID_SET_LINE, 120, 110}};
+  for (const double fill : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    for (const Band& tool : bands) {
+      SCOPED_TRACE(std::to_string(fill) + " tool " + std::to_string(tool.id));
+      loadMap(100, 50, fill);
+      platform.command(tool.id);
+      const std::vector<uint32_t> before = snapshot();
+      const Colour background = pixel(tool.x, tool.y);
+      press(100, 100);
+      drag(130, 115);
+      drag(140, 120);
+      const Colour band = pixel(tool.x, tool.y);
+      for (const auto [shown, under] : {std::pair{band.red, background.red}, std::pair{band.green, background.green},
+                                        std::pair{band.blue, background.blue}})
+        EXPECT_GE(std::abs(int(shown) - int(under)), 100) << int(shown) << " over " << int(under);
+      drag(100, 100);  // back to the anchor: the band is gone, the picture as before
+      EXPECT_EQ(snapshot(), before);
+      platform.command(tool.id == ID_ZOOM_BOX ? ID_RESET_ZOOM : tool.id);  // the tool off again
+      state.tool = Tool::None;
+    }
+  }
 }
 
 TEST_F(MapTools, BoxEndingOutsideThePictureIsRefused) {
