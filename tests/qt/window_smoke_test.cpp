@@ -23,6 +23,7 @@
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "app/MouseEvent.h"
+#include "app/Panels.h"
 #include "app/WindowHandler.h"
 #include "app/qt/QtPlatform.h"
 #include "grid/GridMap.h"
@@ -89,6 +90,25 @@ TEST_F(QtWindowTest, OpensWithTitleSizeAndMapPanel) {
   EXPECT_EQ(newMap->geometry().right() + 1, 1024 - 2);
   EXPECT_LT(state.mapRect.right, newMap->geometry().left());
   EXPECT_EQ(buttonWithText(main, QStringLiteral("Load Path")), nullptr);
+}
+
+// The window cannot be made smaller than one column of buttons beside some map: a resize to
+// 200 x 150 stops at the minimum, where every button of the panel lies inside the window.
+TEST_F(QtWindowTest, MinimumSizeKeepsEveryButtonInReach) {
+  QWidget* main = platform.widget();
+  const Rect minimum = minimumClientSize(state);
+  EXPECT_EQ(main->minimumSize(), QSize(minimum.width(), minimum.height()));
+  main->resize(200, 150);
+  QApplication::processEvents();
+  EXPECT_EQ(main->size(), QSize(minimum.width(), minimum.height()));
+  int column = -1;
+  for (auto* button : main->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;
+    EXPECT_TRUE(main->rect().contains(button->geometry())) << button->text().toStdString();
+    if (column < 0) column = button->x();
+    EXPECT_EQ(button->x(), column) << button->text().toStdString();
+  }
+  EXPECT_GT(column, state.mapRect.right);
 }
 
 TEST_F(QtWindowTest, ButtonPressReachesTheDispatch) {
