@@ -10,7 +10,7 @@ class Platform;
 struct AnimThreadArgs {
   PathPlanner* planner = nullptr;
   Platform* window = nullptr;
-  int delayMs = 0;
+  int stepsPerSecond = 0;  // the pace of the steps; 0 runs them without pause
   ManualResetEvent* stopEvent = nullptr;
   ManualResetEvent* doneEvent = nullptr;
 };

@@ -165,7 +165,8 @@ std::vector<DialogTemplate> buildTemplates() {
                   label("Red", 52, 71, 17, 12), field(1037, 39, 85, false),
                   label("Green", 109, 69, 26, 11), field(1038, 99, 84, false),
                   label("Blue", 173, 70, 17, 12), field(1039, 161, 83, false)}});
-  all.push_back({"ASTAR_OPT_BOX", "A-Star Path Planning Options", 291, 126,
+  // The path options, with the animation's pace and the Voronoi choice in a column on the right.
+  all.push_back({"ASTAR_OPT_BOX", "A-Star Path Planning Options", 409, 126,
                  {ok(71, 103), cancel(136, 103),
                   group("Weights", 7, 7, 134, 90),
                   label("Distance From Goal", 13, 25, 66, 8), field(1040, 93, 23),
@@ -174,7 +175,11 @@ std::vector<DialogTemplate> buildTemplates() {
                   group("Randomness", 144, 7, 140, 58),
                   label("% Randomness", 147, 24, 50, 8), field(1043, 238, 20),
                   label("% Directed Randomness", 149, 46, 78, 8), field(1047, 237, 42),
-                  {Kind::CheckBox, 1045, "Line Smoothing", 150, 78, 65, 10, false}}});
+                  {Kind::CheckBox, 1045, "Line Smoothing", 150, 78, 65, 10, false},
+                  group("Animation", 290, 7, 112, 44),
+                  label("Steps per second\n(0: no pause)", 296, 20, 58, 18), field(1048, 356, 22),
+                  group("Voronoi", 290, 53, 112, 44),
+                  {Kind::CheckBox, 1049, "Unknown is an obstacle", 296, 70, 100, 10, false}}});
   all.push_back(helpBox());
   all.push_back(usingMapBox());
   all.push_back(pathHelpBox());

@@ -165,6 +165,8 @@ int runPathOptionsDialog(AppState& state) {
     d.writeInt(1043, state.path.randomnessPercent);
     d.writeInt(1047, state.path.directedRandomnessPercent);
     d.setChecked(1045, state.path.lineSmoothing);
+    d.writeInt(1048, state.path.animStepsPerSecond);
+    d.setChecked(1049, state.voronoi.unknownIsObstacle);
   };
   auto accept = [&state](DialogControl& d) {
     const int goal = readField(d, 1040).value;
@@ -178,12 +180,19 @@ int runPathOptionsDialog(AppState& state) {
       showError(d, "Numbers must be between 0 and 100 inclusive");
       return;
     }
+    const FieldValue pace = readField(d, 1048);
+    if (pace.value < 0 || pace.value > kMaxAnimStepsPerSecond) {
+      showError(d, "Steps per second must be between 0 and 1000000 inclusive");
+      return;
+    }
     state.path.weightDistanceFromGoal = goal;
     state.path.weightOccupancy = occupancy;
     state.path.weightDistanceTravelled = travelled;
     state.path.randomnessPercent = randomness;
     state.path.directedRandomnessPercent = directed;
     state.path.lineSmoothing = d.isChecked(1045);
+    state.path.animStepsPerSecond = pace.value;
+    state.voronoi.unknownIsObstacle = d.isChecked(1049);
     d.end(1);
   };
   return run(state, "ASTAR_OPT_BOX", InputDialog(open, accept));

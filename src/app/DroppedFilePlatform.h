@@ -49,6 +49,7 @@ class DroppedFilePlatform : public Platform {
   }
   void destroyWindow() override { inner_.destroyWindow(); }
   void postQuit(int code) override { inner_.postQuit(code); }
+  void setMinimumClientSize(int width, int height) override { inner_.setMinimumClientSize(width, height); }
 
  private:
   Platform& inner_;

@@ -87,12 +87,15 @@ class HeadlessPlatform : public Platform {
   Canvas& beginOutsidePaint() override;
   void endOutsidePaint() override;
   FontMetrics fixedFontMetrics() const override { return font_; }
+  void setMinimumClientSize(int width, int height) override { minimumClientSize_ = {0, 0, width, height}; }
   bool runProgressDialog(const std::string& caption, ProgressWatcher& watcher) override;
   void destroyWindow() override;
   void postQuit(int code) override;
 
   // --- Driving the window as a user and a message loop would ---
   void setFontMetrics(const FontMetrics& font) { font_ = font; }
+  // The smallest client area the window asked for (empty until it asked).
+  Rect minimumClientSize() const { return minimumClientSize_; }
   // New client size; the window procedure gets its size message.
   void resize(int clientWidth, int clientHeight);
   // Delivers the pending paint, if any; true when one was delivered.
@@ -143,6 +146,7 @@ class HeadlessPlatform : public Platform {
   WindowHandler* handler_ = nullptr;
   Canvas canvas_;
   FontMetrics font_;
+  Rect minimumClientSize_;
   std::atomic<int> clientWidth_;
   std::atomic<int> clientHeight_;
   std::vector<ButtonRecord> buttons_;

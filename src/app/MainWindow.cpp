@@ -52,6 +52,8 @@ void MainWindow::create() {
   state_.charWidth = font.averageCharWidth;
 
   createPanels(state_);
+  const Rect minimum = minimumClientSize(state_);
+  platform.setMinimumClientSize(minimum.width(), minimum.height());
 
   state_.clientRect = platform.clientRect();
   state_.mapRect = state_.clientRect;

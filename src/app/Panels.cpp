@@ -1,5 +1,6 @@
 #include "app/Panels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -97,6 +98,17 @@ void createPanels(AppState& state) {
   platform.showButton(state.mapPanel[size_t(MAP_BUTTON_TOLERANCE)], false);
   state.pathPanel = createPanel(platform, pathButtons(), false);
   state.runPanel = createPanel(platform, runButtons(), false);
+}
+
+Rect minimumClientSize(const AppState& state) {
+  constexpr int kMinimumMapWidth = 200;
+  const int width = 17 * state.charWidth;
+  const int pitch = 7 * state.charHeight / 4 + 2;
+  const size_t longest = std::max({state.mapPanel.size(), state.pathPanel.size(), state.runPanel.size()});
+  const int height = std::max(int(longest), 1) * pitch;
+  // The map area leaves room for as many columns as layoutPanels reserves at that height.
+  const int mapColumns = int(std::ceil(23.0 * pitch / height));
+  return {0, 0, mapColumns * (width + 3) + kMinimumMapWidth, height};
 }
 
 int layoutPanels(AppState& state) {

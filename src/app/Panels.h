@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PanelButtons.h"
+#include "app/Rect.h"
 
 namespace vintrel {
 
@@ -21,6 +22,9 @@ inline constexpr int RUN_BUTTON_ANIMATE = 3;
 void createPanels(AppState& state);
 // Places every button of the three panels for `clientRect`; returns the map area's right edge.
 int layoutPanels(AppState& state);
+// The smallest client area (from 0, 0) in which the longest panel stands in one column of buttons
+// beside a map area of some width: below it buttons would be cut off or out of reach.
+Rect minimumClientSize(const AppState& state);
 void showMapPanel(AppState& state);
 void showPathPanel(AppState& state);
 void showRunPanel(AppState& state);

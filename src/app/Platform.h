@@ -87,6 +87,8 @@ class Platform {
   virtual void endOutsidePaint() = 0;
 
   virtual FontMetrics fixedFontMetrics() const = 0;
+  // The smallest client area the user can size the window to.
+  virtual void setMinimumClientSize(int width, int height) = 0;
 
   // A modal box with the watcher's progress and a Cancel button, shown until the watched work
   // finishes; false when the user cancelled. Without a screen it simply waits.

@@ -260,6 +260,23 @@ std::uint8_t scalePixel(double value) {
   return static_cast<std::uint8_t>(std::lround(255.0 * (1.0 - occupancy)));
 }
 
+// Whether the value is written as unknown.
+bool isUnknownValue(double value) { return std::isnan(value) || value == 0.5; }
+
+// Grey levels with an alpha channel: unknown cells transparent (their grey lies between the
+// thresholds, so that they read as unknown even where alpha is averaged in, as the map server's
+// trinary mode does), every other cell opaque.
+std::vector<std::uint8_t> withAlpha(const std::vector<std::uint8_t>& greys,
+                                    const std::vector<bool>& unknown) {
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(greys.size() * 4);
+  for (std::size_t i = 0; i < greys.size(); ++i) {
+    const std::uint8_t grey = unknown[i] ? scalePixel(0.5) : greys[i];
+    rgba.insert(rgba.end(), {grey, grey, grey, static_cast<std::uint8_t>(unknown[i] ? 0 : 255)});
+  }
+  return rgba;
+}
+
 std::string describeMap(const std::string& imageName, int west, int south, RosWriteMode mode) {
   YAML::Emitter out;
   out << YAML::BeginMap;
@@ -280,6 +297,15 @@ std::string describeMap(const std::string& imageName, int west, int south, RosWr
 
 std::string rosImagePathFor(const std::string& yamlPath) {
   return std::filesystem::path(yamlPath).replace_extension(".pgm").string();
+}
+
+RosWriteMode rosWriteModeFor(const GridMap& map, RosWriteMode wanted) {
+  for (std::int64_t y = map.extent(DIR_SOUTH); y <= map.extent(DIR_NORTH); ++y)
+    for (std::int64_t x = map.extent(DIR_WEST); x <= map.extent(DIR_EAST); ++x) {
+      const double value = map.get(static_cast<int>(x), static_cast<int>(y));
+      if (value != 0.0 && value != 0.5 && value != 1.0) return wanted;
+    }
+  return RosWriteMode::Trinary;
 }
 
 bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::string& warning) {
@@ -330,17 +356,26 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
     return false;
   }
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height));
+  std::vector<bool> unknown(pixels.size());
   std::size_t index = 0;
   for (std::int64_t y = north; y >= south; --y) {
     for (std::int64_t x = west; x <= east; ++x) {
       const double value = map.get(static_cast<int>(x), static_cast<int>(y));
+      unknown[index] = isUnknownValue(value);
       pixels[index++] = mode == RosWriteMode::Scale ? scalePixel(value) : trinaryPixel(value);
     }
   }
-  const std::string imagePath = rosImagePathFor(yamlPath);
+  // In scale mode the map server takes only a transparent pixel as unknown.
+  const bool alpha =
+      mode == RosWriteMode::Scale && std::find(unknown.begin(), unknown.end(), true) != unknown.end();
+  const std::string imagePath =
+      alpha ? std::filesystem::path(yamlPath).replace_extension(".png").string()
+            : rosImagePathFor(yamlPath);
   std::string imageBytes;
-  if (!encodeImage(static_cast<int>(width), static_cast<int>(height), "I", pixels, "PGM",
-                   imageBytes, error))
+  if (!(alpha ? encodeImage(static_cast<int>(width), static_cast<int>(height), "RGBA",
+                            withAlpha(pixels, unknown), "PNG", imageBytes, error)
+              : encodeImage(static_cast<int>(width), static_cast<int>(height), "I", pixels,
+                            "PGM", imageBytes, error)))
     return false;
   std::string description;
   try {

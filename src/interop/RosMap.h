@@ -21,11 +21,18 @@ bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::
 
 // Writes the map's extent as a ROS map: the .yaml named and an image beside it with the same name
 // ending in .pgm, each written through a temporary file renamed into place. Cells are 0.1 m and
-// the origin is the extent's south-west corner. On failure error holds one line. Never throws.
+// the origin is the extent's south-west corner. In scale mode the map server reads no grey level
+// as unknown, only a transparent pixel: a map with unknown cells (0.5) is then written as a .png
+// with alpha instead. On failure error holds one line. Never throws.
 bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode mode,
                  std::string& error);
 
-// The name of the image that writeRosMap writes beside a .yaml.
+// The name of the .pgm image that writeRosMap writes beside a .yaml (a map with a .png image
+// has that name ending in .png instead).
 std::string rosImagePathFor(const std::string& yamlPath);
+
+// The mode in which a map says all it holds: trinary when every cell of its extent is exactly
+// 0, 0.5 or 1 (free, unknown, occupied), otherwise the mode wanted.
+RosWriteMode rosWriteModeFor(const GridMap& map, RosWriteMode wanted);
 
 }  // namespace vintrel

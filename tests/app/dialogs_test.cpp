@@ -218,6 +218,27 @@ TEST_F(DialogsTest, PathOptionsLineSmoothingBoxTogglesTheAnimatedPlannersSmoothi
   EXPECT_TRUE(state.path.lineSmoothing);
 }
 
+// The column added on the right: the animation's pace in steps per second (0: no pause) and the
+// "Unknown is an obstacle" box of Calc Voronoi, both shown as they stand and stored on OK.
+TEST_F(DialogsTest, PathOptionsSetTheAnimationPaceAndTheVoronoiChoice) {
+  EXPECT_EQ(run(runPathOptionsDialog, {type(1048, "0"), press(1049), kOk}), 1);
+  EXPECT_EQ(platform.dialogs()[0].fieldsAtOpen.at(1048), std::to_string(kDefaultAnimStepsPerSecond));
+  EXPECT_EQ(state.path.animStepsPerSecond, 0);
+  EXPECT_TRUE(state.voronoi.unknownIsObstacle);
+  EXPECT_EQ(run(runPathOptionsDialog, {type(1048, "1000000"), kOk}), 1);
+  EXPECT_EQ(platform.dialogs()[1].fieldsAtOpen.at(1048), "0");
+  EXPECT_EQ(state.path.animStepsPerSecond, 1000000);
+  EXPECT_TRUE(state.voronoi.unknownIsObstacle);  // opened ticked, left ticked
+  EXPECT_EQ(run(runPathOptionsDialog, {press(1049), type(1048, "1000001"), kOk, kCancel}), -1);
+  EXPECT_EQ(messageTexts(), std::vector<std::string>{"Steps per second must be between 0 and 1000000 inclusive"});
+  EXPECT_EQ(state.path.animStepsPerSecond, 1000000);
+  EXPECT_TRUE(state.voronoi.unknownIsObstacle);
+  const DialogTemplate& options = *findDialogTemplate("ASTAR_OPT_BOX");
+  EXPECT_TRUE(options.item(1048)->digitsOnly);
+  EXPECT_EQ(options.item(1049)->kind, DialogItem::Kind::CheckBox);
+  EXPECT_EQ(options.item(1049)->text, "Unknown is an obstacle");
+}
+
 TEST_F(DialogsTest, PathOptionsRefuseOutOfRangeAndKeepEverything) {
   EXPECT_EQ(run(runPathOptionsDialog, {type(1040, "60"), type(1047, "101"), kOk, press(1045), kCancel}), -1);
   EXPECT_EQ(messageTexts(), std::vector<std::string>{"Numbers must be between 0 and 100 inclusive"});

@@ -417,6 +417,9 @@ TEST_F(MapCommands, RosMapsSaveAndLoad) {
   EXPECT_EQ(state.map->get(west, south), 0.0);
   EXPECT_NEAR(state.map->get(west + 3, south + 2), 0.5, 0.01);  // on the scale between thresholds
 
+  // Free, unknown and occupied cells only: saved in trinary mode, as the map saver writes it.
+  EXPECT_NE(testing::TempDir::read(yaml).find("mode: trinary"), std::string::npos) << testing::TempDir::read(yaml);
+
   // A bare image has no description to go with it: refused, nothing written.
   state.mapChanged = true;
   platform.answerFileDialog(dir.file("bare.pgm"));
@@ -424,6 +427,32 @@ TEST_F(MapCommands, RosMapsSaveAndLoad) {
   EXPECT_EQ(lastMessage().caption, "Error-Save Failed at Path:");
   EXPECT_FALSE(std::filesystem::exists(dir.file("bare.pgm")));
   EXPECT_TRUE(state.mapChanged);
+}
+
+// A graded map keeps its gradations in scale mode, and its unknown cells come back unknown: the
+// image is a PNG whose unknown pixels are transparent, as the map server needs them.
+TEST_F(MapCommands, RosSaveOfAGradedMapKeepsUnknownCells) {
+  GridMap& map = loadMap(4, 3, 0.0);
+  map.set(1.0, 2, 1);
+  map.set(0.5, 3, 2);
+  map.set(0.3, 0, 2);
+  state.mapChanged = true;
+  const std::string yaml = dir.file("graded.yaml");
+  platform.answerFileDialog(yaml);
+  platform.command(ID_SAVE_MAP);
+  ASSERT_FALSE(state.mapChanged) << lastMessage().caption;
+  const std::string description = testing::TempDir::read(yaml);
+  EXPECT_NE(description.find("mode: scale"), std::string::npos) << description;
+  EXPECT_NE(description.find("image: graded.png"), std::string::npos) << description;
+
+  state.mapChanged = false;
+  loadFile(yaml);
+  ASSERT_TRUE(state.mapLoaded) << lastMessage().text;
+  const int west = state.map->extent(DIR_WEST), south = state.map->extent(DIR_SOUTH);
+  EXPECT_EQ(state.map->get(west + 3, south + 2), 0.5);
+  EXPECT_EQ(state.map->get(west + 2, south + 1), 1.0);
+  EXPECT_EQ(state.map->get(west + 1, south), 0.0);
+  EXPECT_NEAR(state.map->get(west, south + 2), 0.3, 0.005);
 }
 
 }  // namespace

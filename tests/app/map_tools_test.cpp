@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/WindowFixture.h"
@@ -105,22 +107,51 @@ TEST_F(MapTools, ElevenPressesOfValueToSet) {
   for (int n = 1; n <= 11; ++n) {
     platform.command(ID_VALUE_TO_SET);
     EXPECT_EQ(caption(MAP_BUTTON_VALUE_TO_SET), std::string("Value To Set=") + captions[n - 1]);
-    if (n == 3) {
-      EXPECT_GT(state.edit.valueToSet, 0.3);
-    }
+    // The value is exactly the number the caption shows, not a sum of tenths.
+    EXPECT_EQ(state.edit.valueToSet, n == 11 ? 0.0 : n / 10.0) << n;
     if (n != 10) continue;
-    EXPECT_EQ(state.edit.valueToSet, 0.9999999999999999);
+    EXPECT_EQ(state.edit.valueToSet, 1.0);
     platform.command(ID_SET_POINT);
     press(12, 12);
     release(12, 12);
     platform.pump();
-    EXPECT_EQ(map.get(1, 48), 0.9999999999999999);
-    EXPECT_EQ(pixel(12, 12), grey(99));
+    EXPECT_EQ(map.get(1, 48), 1.0);
+    EXPECT_EQ(pixel(12, 12), grey(100));
     platform.command(ID_SET_POINT);
   }
   EXPECT_EQ(state.edit.valueToSet, 0.0);
   for (int n = 0; n < 4; ++n) platform.command(ID_TOLERANCE);
   EXPECT_EQ(caption(MAP_BUTTON_TOLERANCE), "Tolerance=0.4");
+}
+
+// Both stepping buttons land on the value their caption shows, press after press and round
+// after round; a box drawn with "Value To Set=1.0" writes walls of exactly 1.0.
+TEST_F(MapTools, SteppingButtonsLandOnTheirCaptionsValues) {
+  GridMap& map = loadMap(100, 50, 0.0);
+  struct Button {
+    int id;
+    int position;
+    const char* prefix;
+    double MapEditState::*value;
+  };
+  const Button buttons[] = {{ID_VALUE_TO_SET, MAP_BUTTON_VALUE_TO_SET, "Value To Set=", &MapEditState::valueToSet},
+                            {ID_TOLERANCE, MAP_BUTTON_TOLERANCE, "Tolerance=", &MapEditState::tolerance}};
+  for (const Button& b : buttons) {
+    for (int n = 1; n <= 22; ++n) {
+      platform.command(b.id);
+      const int tenths = n % 11;
+      const std::string digits = tenths == 10 ? "1.0" : "0." + std::to_string(tenths);
+      EXPECT_EQ(caption(b.position), b.prefix + digits) << n;
+      EXPECT_EQ(state.edit.*b.value, tenths / 10.0) << b.prefix << n;
+    }
+  }
+  while (caption(MAP_BUTTON_VALUE_TO_SET) != "Value To Set=1.0") platform.command(ID_VALUE_TO_SET);
+  platform.command(ID_SET_BOX);
+  press(12, 12);
+  drag(40, 30);
+  release(40, 30);
+  EXPECT_TRUE(state.mapChanged);
+  EXPECT_EQ(map.get(1, 48), 1.0);
 }
 
 TEST_F(MapTools, PointToolSetsCellsAndRepaintsThem) {
@@ -195,6 +226,36 @@ TEST_F(MapTools, BoxRubberBandIsRemovedExactlyAndTheBoxRepainted) {
   EXPECT_EQ(pixel(96, 96), kBlack);
   EXPECT_EQ(pixel(143, 127), kBlack);
   EXPECT_EQ(pixel(95, 96), grey(0));
+}
+
+// The rubber bands of the zoom box, the box and the line stand out on every background, the mid
+// grey of unknown cells included, and each move removes the band before it exactly.
+TEST_F(MapTools, RubberBandsShowOnEveryBackground) {
+  struct Band {
+    int id;
+    int x, y;  // a pixel on the band from (100, 100) to (140, 120)
+  };
+  const Band bands[] = {{ID_ZOOM_BOX, 120, 100}, {ID_SET_BOX, 100, 110}, {ID_SET_LINE, 120, 110}};
+  for (const double fill : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    for (const Band& tool : bands) {
+      SCOPED_TRACE(std::to_string(fill) + " tool " + std::to_string(tool.id));
+      loadMap(100, 50, fill);
+      platform.command(tool.id);
+      const std::vector<uint32_t> before = snapshot();
+      const Colour background = pixel(tool.x, tool.y);
+      press(100, 100);
+      drag(130, 115);
+      drag(140, 120);
+      const Colour band = pixel(tool.x, tool.y);
+      for (const auto [shown, under] : {std::pair{band.red, background.red}, std::pair{band.green, background.green},
+                                        std::pair{band.blue, background.blue}})
+        EXPECT_GE(std::abs(int(shown) - int(under)), 100) << int(shown) << " over " << int(under);
+      drag(100, 100);  // back to the anchor: the band is gone, the picture as before
+      EXPECT_EQ(snapshot(), before);
+      platform.command(tool.id == ID_ZOOM_BOX ? ID_RESET_ZOOM : tool.id);  // the tool off again
+      state.tool = Tool::None;
+    }
+  }
 }
 
 TEST_F(MapTools, BoxEndingOutsideThePictureIsRefused) {

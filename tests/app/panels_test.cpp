@@ -78,6 +78,35 @@ TEST_F(PanelsTest, TwoColumnsWhenTheWindowIsLow) {
 
 // 119 pixels: 3 rows, 21 * 30 / 119 = 5.29 columns of which 6 are laid out; the last three Map
 // buttons belong to no computed column and keep where they were.
+// The window asks for a minimum size at which every panel stands in one column, wholly inside
+// the client area, beside a map area of some width; for the default font and a larger one.
+TEST_F(PanelsTest, MinimumSizeHoldsOneColumnOfButtonsAndSomeMap) {
+  for (const FontMetrics font : {FontMetrics{8, 16, 0}, FontMetrics{10, 20, 2}}) {
+    SCOPED_TRACE(font.averageCharWidth);
+    HeadlessPlatform screen;
+    screen.setFontMetrics(font);
+    AppState app;
+    app.platform = &screen;
+    MainWindow main(app);
+    main.create();
+    screen.showWindow();
+    const Rect minimum = screen.minimumClientSize();
+    ASSERT_FALSE(minimum.isEmpty());
+    screen.resize(minimum.width(), minimum.height());
+    EXPECT_GE(app.mapRect.width(), 200);
+    for (const auto* panel : {&app.mapPanel, &app.pathPanel, &app.runPanel}) {
+      const int column = screen.button(panel->front()).rect.left;
+      for (int handle : *panel) {
+        const Rect r = screen.button(handle).rect;
+        EXPECT_EQ(r.left, column) << screen.button(handle).caption;
+        EXPECT_GT(r.left, app.mapRect.right);
+        EXPECT_LE(r.right, minimum.width());
+        EXPECT_LE(r.bottom, minimum.height()) << screen.button(handle).caption;
+      }
+    }
+  }
+}
+
 TEST_F(PanelsTest, ButtonsBeyondTheComputedColumnsKeepTheirPlaces) {
   open();
   const Rect before[3] = {mapButton(18).rect, mapButton(19).rect, mapButton(20).rect};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "app/MainWindow.h"
 #include "app/MouseEvent.h"
 #include "app/Panels.h"
+#include "app/modes/PathMode.h"
 #include "planning/GoalPlanner.h"
 #include "planning/PathEvaluation.h"
 #include "planning/PathPlanner.h"
@@ -37,6 +40,8 @@ class PathMode : public WindowFixture {
   void SetUp() override {
     open();
     platform.pump();
+    // The animated planner steps without pause here: no test waits on the clock.
+    state.path.animStepsPerSecond = 0;
   }
   void TearDown() override { platform.destroyWindow(); }
 
@@ -394,6 +399,63 @@ TEST_F(PathMode, StopRightAfterStartJoinsTheThreadOnABigMap) {
   EXPECT_FALSE(state.path.animating);
   EXPECT_FALSE(state.path.animThread.joinable());
   EXPECT_EQ(state.path.animPlanner, nullptr);
+}
+
+// The planner's pace: the wait before the next step is the time until it is due, counted from
+// the start; nothing when due, late or unpaced; never more than a second at a time.
+TEST(AnimationPace, WaitsUntilTheNextStepIsDue) {
+  using std::chrono::milliseconds;
+  struct Case {
+    long long stepsDone;
+    int stepsPerSecond;
+    milliseconds elapsed;
+    int waitMs;
+  };
+  const Case cases[] = {
+      {1, 0, milliseconds(0), 0},         // 0: as fast as it can
+      {1, 100, milliseconds(0), 10},      // one step at 100 a second: the next is due in 10 ms
+      {10, 1000, milliseconds(4), 6},     // ten steps due at 10 ms
+      {10, 1000, milliseconds(10), 0},    // on time
+      {10, 1000, milliseconds(25), 0},    // late: no wait, the steps catch up
+      {3, 2000, milliseconds(1), 0},      // less than a millisecond ahead
+      {5, 1, milliseconds(0), 1000},      // a long wait is taken a second at a time
+      {1000000, 1000000, milliseconds(999), 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(animationWaitMs(c.stepsDone, c.stepsPerSecond, c.elapsed), c.waitMs)
+        << c.stepsDone << " steps at " << c.stepsPerSecond << "/s after " << c.elapsed.count() << " ms";
+}
+
+// The window starts with a pace at which a search can be watched, and hands the pace set in the
+// path options to the animation thread.
+TEST_F(PathMode, AnimationTakesThePaceOfThePathOptions) {
+  EXPECT_EQ(AppState().path.animStepsPerSecond, kDefaultAnimStepsPerSecond);
+  EXPECT_GT(kDefaultAnimStepsPerSecond, 0);
+  useMap(kRoom);
+  state.path.animStepsPerSecond = 123456;
+  animateBetween(1, 5, 18, 5);
+  EXPECT_EQ(state.path.animThreadArgs.stepsPerSecond, 123456);
+  platform.command(ID_CREATE_ANIM);
+}
+
+// At one step a second the search has not reached the goal when it is stopped at once, and Stop
+// ends the wait between two steps without delay.
+TEST_F(PathMode, PacedAnimationIsStillSearchingWhenStopped) {
+  useMap(kRoom);
+  state.path.animStepsPerSecond = 1;
+  platform.command(ID_CREATE_ANIM);
+  click(1, 5);
+  click(18, 5);
+  ASSERT_TRUE(state.path.animating);
+  platform.pump();
+  {
+    std::lock_guard<std::mutex> lock(state.path.overlayMutex);
+    EXPECT_EQ(state.path.animPlanner->result(), nullptr);
+    EXPECT_FALSE(state.path.animPlanner->hasFailed());
+  }
+  platform.command(ID_CREATE_ANIM);  // Stop Animating
+  EXPECT_FALSE(state.path.animThread.joinable());
+  EXPECT_TRUE(!state.path.plannedPath || state.path.plannedPath->isEmpty());
 }
 
 TEST_F(PathMode, ClosingTheWindowStopsARunningAnimation) {

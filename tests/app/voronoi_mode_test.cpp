@@ -121,6 +121,34 @@ TEST_F(VoronoiModeTest, CalcGivesTheGraphOfTheKeepOffDistance) {
   EXPECT_EQ(testing::compactText(*state.voronoi.graph), testing::compactText(close));
 }
 
+// "Unknown is an obstacle" of the path options: off, the unknown borders of a corridor are not
+// walls; on, Calc Voronoi takes them (and the unknown beyond the map) as walls, and the graph
+// runs down the middle of the corridor as it does between real walls.
+TEST_F(VoronoiModeTest, UnknownIsAnObstacleMakesUnknownBordersWalls) {
+  GridMap& map = loadMap(21, 11, 0.0);
+  for (int x = 0; x <= 20; ++x) {
+    map.set(0.5, x, 0);
+    map.set(0.5, x, 10);
+  }
+  state.path.keepOffDistance = 299;
+  EXPECT_FALSE(state.voronoi.unknownIsObstacle);  // today's graph stays the default
+  voronoiCommand(state, kCalc);
+  ASSERT_NE(state.voronoi.graph, nullptr);
+  VoronoiGraph plain;
+  ASSERT_TRUE(plain.calculate(state.map.get(), 0.5, 2.0, -1.0, -1.0));
+  const std::string offText = testing::compactText(*state.voronoi.graph);
+  EXPECT_EQ(offText, testing::compactText(plain));
+
+  state.voronoi.unknownIsObstacle = true;
+  voronoiCommand(state, kCalc);
+  ASSERT_NE(state.voronoi.graph, nullptr);
+  VoronoiGraph walled;
+  ASSERT_TRUE(walled.calculate(state.map.get(), 0.5, 2.0, -1.0, -1.0, {}, true));
+  EXPECT_EQ(testing::compactText(*state.voronoi.graph), testing::compactText(walled));
+  EXPECT_NE(testing::compactText(*state.voronoi.graph), offText);
+  for (int x = 5; x <= 15; ++x) EXPECT_EQ(state.voronoi.graph->get(x, 5), 0.5) << x;
+}
+
 TEST_F(VoronoiModeTest, CancelLeavesAnEmptyGraphAndNoMessage) {
   mapWithObstacles(30, 30, 80);
   platform.clearLogs();

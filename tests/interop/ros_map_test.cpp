@@ -2,6 +2,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,73 @@ TEST(RosMapWrite, ScaleKeepsTheGradations) {
   EXPECT_EQ(back.get(6, 0), 1.0);
   for (std::size_t i = 1; i + 1 < values.size(); ++i)
     EXPECT_NEAR(back.get(static_cast<int>(i), 0), values[i], 0.005) << values[i];
+}
+
+// A scale-mode map with unknown cells: the map server takes a cell as unknown in scale mode only
+// from a transparent pixel, so the image is a PNG with alpha. Read back under the rules of each
+// mode the description may name, unknown stays unknown and the rest keeps its class.
+TEST(RosMapWrite, ScaleWritesUnknownCellsAsTransparentPixels) {
+  TempFolder folder;
+  GridMap map;
+  const std::vector<double> values{0.0, 0.3, 0.5, 1.0, 0.75};
+  for (std::size_t i = 0; i < values.size(); ++i) map.set(values[i], static_cast<int>(i), 0);
+  std::string error;
+  ASSERT_TRUE(writeRosMap(folder.file("grades.yaml"), map, RosWriteMode::Scale, error)) << error;
+  const YAML::Node yaml = loadYaml(folder.file("grades.yaml"));
+  EXPECT_EQ(yaml["mode"].as<std::string>(), "scale");
+  EXPECT_EQ(yaml["negate"].as<int>(), 0);
+  ASSERT_EQ(yaml["image"].as<std::string>(), "grades.png");
+  EXPECT_FALSE(std::filesystem::exists(folder.file("grades.pgm")));
+  RgbaImage image;
+  ASSERT_TRUE(readRgbaImage(folder.file("grades.png"), 100, image, error)) << error;
+  ASSERT_EQ(image.width, 5);
+  for (int column = 0; column < 5; ++column)
+    EXPECT_EQ(image.pixel(column, 0)[3], column == 2 ? 0 : 255) << column;
+
+  struct Rules {
+    const char* modeLine;
+    std::vector<double> expected;  // NaN: on the scale, near the value written
+  };
+  const double onScale = std::nan("");
+  const Rules rules[] = {{"mode: scale", {0.0, onScale, 0.5, 1.0, onScale}},
+                         {"mode: trinary", {0.0, 0.5, 0.5, 1.0, 0.5}}};
+  std::string text = testing::readBytes(folder.file("grades.yaml"));
+  for (const Rules& r : rules) {
+    const std::size_t at = text.find("mode: ");
+    text.replace(at, text.find('\n', at) - at, r.modeLine);
+    writeText(folder.file("grades.yaml"), text);
+    GridMap back;
+    std::string warning;
+    ASSERT_TRUE(readRosMap(folder.file("grades.yaml"), back, error, warning)) << error;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double got = back.get(static_cast<int>(i), 0);
+      if (std::isnan(r.expected[i]))
+        EXPECT_NEAR(got, values[i], 0.005) << r.modeLine << " " << values[i];
+      else
+        EXPECT_EQ(got, r.expected[i]) << r.modeLine << " " << values[i];
+    }
+  }
+}
+
+// Maps of free, unknown and occupied cells only are written in trinary mode, where the saver's
+// three levels say everything; any other value keeps the mode asked for.
+TEST(RosMapWrite, TrinaryWheneverEveryCellIsFreeUnknownOrOccupied) {
+  struct Case {
+    std::vector<double> values;
+    RosWriteMode expected;
+  };
+  const Case cases[] = {{{0.0, 0.5, 1.0}, RosWriteMode::Trinary},
+                        {{0.0, 1.0}, RosWriteMode::Trinary},
+                        {{0.5}, RosWriteMode::Trinary},
+                        {{0.0, 0.9999999999999999, 0.5}, RosWriteMode::Scale},
+                        {{0.3, 0.5}, RosWriteMode::Scale},
+                        {{1.5, 0.0}, RosWriteMode::Scale}};
+  for (const Case& c : cases) {
+    GridMap map;
+    for (std::size_t i = 0; i < c.values.size(); ++i) map.set(c.values[i], static_cast<int>(i), 3);
+    EXPECT_EQ(rosWriteModeFor(map, RosWriteMode::Scale), c.expected) << c.values.size();
+    EXPECT_EQ(rosWriteModeFor(map, RosWriteMode::Trinary), RosWriteMode::Trinary);
+  }
 }
 
 TEST(RosMapWrite, ReadAndWrittenBackGivesTheSameImageAndOrigin) {

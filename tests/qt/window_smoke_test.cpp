@@ -24,6 +24,7 @@
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "app/MouseEvent.h"
+#include "app/Panels.h"
 #include "app/WindowHandler.h"
 #include "app/qt/QtPlatform.h"
 #include "grid/GridMap.h"
@@ -92,6 +93,25 @@ TEST_F(QtWindowTest, OpensWithTitleSizeAndMapPanel) {
   EXPECT_EQ(buttonWithText(main, QStringLiteral("Load Path")), nullptr);
 }
 
+// The window cannot be made smaller than one column of buttons beside some map: a resize to
+// 200 x 150 stops at the minimum, where every button of the panel lies inside the window.
+TEST_F(QtWindowTest, MinimumSizeKeepsEveryButtonInReach) {
+  QWidget* main = platform.widget();
+  const Rect minimum = minimumClientSize(state);
+  EXPECT_EQ(main->minimumSize(), QSize(minimum.width(), minimum.height()));
+  main->resize(200, 150);
+  QApplication::processEvents();
+  EXPECT_EQ(main->size(), QSize(minimum.width(), minimum.height()));
+  int column = -1;
+  for (auto* button : main->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;
+    EXPECT_TRUE(main->rect().contains(button->geometry())) << button->text().toStdString();
+    if (column < 0) column = button->x();
+    EXPECT_EQ(button->x(), column) << button->text().toStdString();
+  }
+  EXPECT_GT(column, state.mapRect.right);
+}
+
 TEST_F(QtWindowTest, ButtonPressReachesTheDispatch) {
   clickButton(platform.widget(), QStringLiteral("To Path Mode"));
   EXPECT_EQ(state.mode, MODE_PATH);
@@ -157,6 +177,47 @@ TEST_F(QtWindowTest, DialogFieldsTakeDigitsOnlyAndOkStores) {
   });
   EXPECT_EQ(runKeepOffDialog(state), 1);
   EXPECT_EQ(state.path.keepOffDistance, 250);
+}
+
+// Every input dialog opens with the keyboard on its first number field and the value shown
+// selected: digits typed replace it, and Enter accepts them.
+TEST_F(QtWindowTest, InputDialogsTakeTypedDigitsInTheFirstField) {
+  state.runs.runCount = 1;
+  struct Dialog {
+    int (*run)(AppState&);
+    const char* firstField;
+    const char* typed;
+  };
+  const Dialog dialogs[] = {{runNewMapDialog, "field1012", "20000"}, {runKeepOffDialog, "field1035", "250"},
+                            {runTimestepsDialog, "field1029", "7"},  {runTailLengthDialog, "field1034", "9"},
+                            {runRunColourDialog, "field1036", "1"},  {runPathOptionsDialog, "field1040", "33"}};
+  for (const Dialog& d : dialogs) {
+    QString focused;
+    QString selected;
+    QString shown;
+    whenModalOpens([&](QWidget* modal) {
+      auto* field = qobject_cast<QLineEdit*>(modal->focusWidget());
+      if (field == nullptr) {
+        QTest::keyClick(modal, Qt::Key_Escape);
+        return;
+      }
+      focused = field->objectName();
+      shown = field->text();
+      selected = field->selectedText();
+      QTest::keyClicks(field, QString::fromLatin1(d.typed));
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_EQ(d.run(state), 1) << d.firstField;
+    EXPECT_EQ(focused.toStdString(), d.firstField);
+    EXPECT_FALSE(shown.isEmpty()) << d.firstField;
+    EXPECT_EQ(selected, shown) << d.firstField;
+  }
+  // The digits typed replaced each value shown.
+  EXPECT_EQ(state.edit.newMapHeight, 20000);
+  EXPECT_EQ(state.path.keepOffDistance, 250);
+  EXPECT_EQ(state.runs.timestepsPerSecond, 7);
+  EXPECT_EQ(state.runs.tailLength, 9);
+  EXPECT_DOUBLE_EQ(state.path.weightDistanceFromGoal, 33.0);
 }
 
 TEST_F(QtWindowTest, EscapeClosesAHelpBox) {

@@ -129,9 +129,13 @@ void saveMap(AppState& state) {
   const std::string name = state.fileName;
   const GridMap& map = *state.map;
   if (isCompactMapName(name) || isRosMapName(name)) {
-    // A bare .pgm is not written: a ROS map is saved by the name of its .yaml.
+    // A bare .pgm is not written: a ROS map is saved by the name of its .yaml. A map of free,
+    // unknown and occupied cells only is saved in trinary mode, as the map saver writes it;
+    // any other keeps its gradations in scale mode.
+    const RosWriteMode rosMode =
+        isRosMapName(name) ? rosWriteModeFor(map, RosWriteMode::Scale) : RosWriteMode::Scale;
     std::string error;
-    if (!saveMapFile(name, map, RosWriteMode::Scale, error)) {
+    if (!saveMapFile(name, map, rosMode, error)) {
       message(state, name, "Error-Save Failed at Path:");
       return;
     }

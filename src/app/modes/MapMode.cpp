@@ -1,6 +1,7 @@
 #include "app/modes/MapMode.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/AppState.h"
 #include "app/modes/ModeMessages.h"
@@ -102,18 +103,22 @@ void toolButton(AppState& state, MapButton id) {
   }
 }
 
-// Adds 0.1 and shows the value as "<prefix>0.D", "<prefix>1.0", or wraps to 0.0.
+// Steps the value by one tenth and shows it as "<prefix>0.D", "<prefix>1.0", or wraps to 0.0.
+// The value is counted in whole tenths and set to tenths / 10, so that it is exactly the number
+// its caption shows (adding 0.1 ten times gives 0.9999999999999999, not 1.0).
 void stepValue(AppState& state, double& value, int buttonPosition, const std::string& prefix) {
-  value += 0.1;
+  // The tenths the value stands for now; the small margin keeps n / 10 * 10 on n.
+  const int tenths = static_cast<int>(std::floor(std::clamp(value, 0.0, 1.0) * 10.0 + 1e-6)) + 1;
   std::string caption;
-  if (value > 1.0) {
+  if (tenths > 10) {
     value = 0.0;
     caption = prefix + "0.0";
-  } else if (value > 0.91) {
+  } else if (tenths == 10) {
+    value = 1.0;
     caption = prefix + "1.0";
   } else {
-    const int digit = static_cast<int>(value * 10 + 0.1);
-    caption = prefix + "0." + std::to_string(digit);
+    value = tenths / 10.0;
+    caption = prefix + "0." + std::to_string(tenths);
   }
   setMapButtonCaption(state, buttonPosition, caption.c_str());
 }

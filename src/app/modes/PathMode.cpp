@@ -1,6 +1,7 @@
 #include "app/modes/PathMode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -229,10 +230,14 @@ void createPathClick(AppState& app, const Point& pixel) {
 // --- Create Anim Path ---
 
 // The animation thread: one planner step at a time, each under the overlay lock, then a request
-// for an overlay-only repaint.
+// for an overlay-only repaint; the steps keep the pace asked for (a wait that the stop event
+// ends at once).
 void animate(AnimThreadArgs args, AppState* app, Rect mapRect) {
+  const auto started = std::chrono::steady_clock::now();
+  long long stepsDone = 0;
   const auto step = [&] {
     std::lock_guard<std::mutex> lock(app->path.overlayMutex);
+    ++stepsDone;
     return args.planner->step();
   };
   if (step()) {
@@ -244,7 +249,14 @@ void animate(AnimThreadArgs args, AppState* app, Rect mapRect) {
       }
       args.window->invalidate(mapRect, false);
       if (args.stopEvent->isSet()) break;
-      if (args.delayMs > 0 && args.stopEvent->waitFor(args.delayMs)) break;
+      bool stopped = false;
+      while (!stopped) {
+        const int waitMs = animationWaitMs(stepsDone, args.stepsPerSecond,
+                                           std::chrono::steady_clock::now() - started);
+        if (waitMs == 0) break;
+        stopped = args.stopEvent->waitFor(waitMs);
+      }
+      if (stopped) break;
       if (!step()) break;
     }
   }
@@ -302,7 +314,8 @@ void invalidateMarker(AppState& app, const Point& cell) {
 }
 
 void startAnimation(AppState& app) {
-  app.path.animThreadArgs = AnimThreadArgs{app.path.animPlanner.get(), app.platform, 0, nullptr, nullptr};
+  app.path.animThreadArgs = AnimThreadArgs{app.path.animPlanner.get(), app.platform,
+                                          app.path.animStepsPerSecond, nullptr, nullptr};
   app.path.stopEvent = std::make_unique<ManualResetEvent>();
   app.path.doneEvent = std::make_unique<ManualResetEvent>();
   app.path.animThreadArgs.stopEvent = app.path.stopEvent.get();
@@ -390,6 +403,16 @@ void paintCell(Canvas& canvas, int left, int top, int right, int bottom, Colour 
 }
 
 }  // namespace
+
+int animationWaitMs(long long stepsDone, int stepsPerSecond, std::chrono::nanoseconds elapsed) {
+  if (stepsPerSecond <= 0) return 0;
+  using std::chrono::nanoseconds;
+  // The time the next step is due, counted from the start so that short waits do not add up.
+  const long double dueNs = static_cast<long double>(stepsDone) * 1e9L / stepsPerSecond;
+  const long double aheadNs = dueNs - static_cast<long double>(elapsed.count());
+  if (aheadNs < 1e6L) return 0;  // less than a millisecond ahead: step on
+  return static_cast<int>(std::min(aheadNs / 1e6L, 1000.0L));
+}
 
 void pathModeCommand(AppState& app, PathButton id) {
   switch (id) {

@@ -17,6 +17,11 @@ class GoalPlanner;
 class PathPlanner;
 class PlannedPath;
 
+// The animated planner's default pace, in planner steps per second.
+inline constexpr int kDefaultAnimStepsPerSecond = 2000;
+// The fastest pace the path options accept.
+inline constexpr int kMaxAnimStepsPerSecond = 1000000;
+
 // Path mode's settings, planners, paths and the animated planner's thread.
 struct PathState {
   int keepOffDistance = 100;        // millimetres
@@ -28,6 +33,9 @@ struct PathState {
   // The "Line Smoothing" box of the path options: whether the animated planner straightens its
   // path after the search (on by default).
   bool lineSmoothing = true;
+  // The pace of the animated planner in planner steps per second, so that the search can be
+  // watched (a plan across a building takes a few seconds); 0 runs the steps without pause.
+  int animStepsPerSecond = kDefaultAnimStepsPerSecond;
   std::unique_ptr<GoalPlanner> goalPlanner;
   bool plannerMapReady = false;
   std::unique_ptr<PlannedPath> plannedPath;

@@ -56,7 +56,8 @@ void calcVoronoi(AppState& state) {
     return;
   const double clearance = static_cast<double>(state.path.keepOffDistance / kMillimetresPerCell);
   std::unique_ptr<VoronoiTracer> prepared =
-      VoronoiGraph::prepare(state.map.get(), 0.5, clearance, -1.0, -1.0);
+      VoronoiGraph::prepare(state.map.get(), 0.5, clearance, -1.0, -1.0,
+                            state.voronoi.unknownIsObstacle);
   bool succeeded = false;
   bool cancelled = false;
   if (prepared) {

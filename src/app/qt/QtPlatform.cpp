@@ -219,6 +219,8 @@ bool QtPlatform::runProgressDialog(const std::string& caption, ProgressWatcher& 
   return runProgressBox(widget_.get(), caption, watcher);
 }
 
+void QtPlatform::setMinimumClientSize(int width, int height) { widget_->setMinimumSize(width, height); }
+
 FontMetrics QtPlatform::fixedFontMetrics() const {
   const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   return {std::max(metrics.averageCharWidth(), 1), std::max(metrics.height(), 1), std::max(metrics.leading(), 0)};

@@ -53,6 +53,7 @@ class QtPlatform : public QObject, public Platform {
   bool runProgressDialog(const std::string& caption, ProgressWatcher& watcher) override;
   void destroyWindow() override;
   void postQuit(int code) override;
+  void setMinimumClientSize(int width, int height) override;
 
  private slots:
   // Runs on the user-interface thread: paints the pending region, then shows it.

@@ -98,7 +98,9 @@ void TemplateDialog::build(const DialogTemplate& dialogTemplate) {
           field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
         }
         place(field, item);
+        field->setObjectName(QStringLiteral("field%1").arg(id));
         fields_[id] = field;
+        if (firstField_ == nullptr) firstField_ = field;
         break;
       }
       case DialogItem::Kind::CheckBox: {
@@ -115,6 +117,10 @@ void TemplateDialog::build(const DialogTemplate& dialogTemplate) {
 
 int TemplateDialog::run() {
   handler_.onOpen(*this);
+  if (firstField_ != nullptr) {
+    firstField_->setFocus(Qt::OtherFocusReason);
+    firstField_->selectAll();
+  }
   if (!ended_) exec();
   return result_;
 }

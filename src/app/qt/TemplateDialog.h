@@ -39,6 +39,9 @@ class TemplateDialog : public QDialog, public DialogControl {
 
   DialogHandler& handler_;
   std::map<int, QLineEdit*> fields_;
+  // The first number field of the template: it takes the keyboard with its text selected, so
+  // that digits typed replace the value shown and Enter accepts them.
+  QLineEdit* firstField_ = nullptr;
   std::map<int, QCheckBox*> checks_;
   int result_ = -1;
   bool ended_ = false;
