@@ -247,7 +247,7 @@ TEST_F(MapTools, RubberBandsShowOnEveryBackground) {
       drag(130, 115);
       drag(140, 120);
       const Colour band = pixel(tool.x, tool.y);
-      for (const auto [shown, under] : {std::pair{band.red, background.red}, std::pair{band.green, background.green},
+      for (const auto& [shown, under] : {std::pair{band.red, background.red}, std::pair{band.green, background.green},
                                         std::pair{band.blue, background.blue}})
         EXPECT_GE(std::abs(int(shown) - int(under)), 100) << int(shown) << " over " << int(under);
       drag(100, 100);  // back to the anchor: the band is gone, the picture as before
