@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace vintrel {
 
@@ -37,6 +38,14 @@ double MapFrame::unitsToMillimetres(double units) const {
   return units * resolution / 0.1;
 }
 
+double MapFrame::wholeCellsIn(int mm) const {
+  if (resolution == 0.1) return static_cast<double>(mm / 100);
+  // A quotient within rounding noise of a whole number is that number (300 mm of 0.06 m cells).
+  const double cells = mm / cellMillimetres();
+  const double nearest = std::nearbyint(cells);
+  return std::trunc(std::fabs(cells - nearest) <= 1e-9 ? nearest : cells);
+}
+
 void MapFrame::worldToUnits(double wx, double wy, double& ux, double& uy) const {
   if (isPlain()) {
     ux = wx;
@@ -64,6 +73,14 @@ void MapFrame::unitsToWorld(double ux, double uy, double& wx, double& wy) const 
   const double s = std::sin(yaw);
   wx = (originX + c * mx - s * my) * 1000.0;
   wy = (originY + s * mx + c * my) * 1000.0;
+}
+
+MapFrame newMapFrame(int squareMm) {
+  MapFrame frame;
+  if (squareMm < 1) return frame;
+  frame.resolution = squareMm / 1000.0;
+  frame.source = "New Map of " + std::to_string(squareMm) + " mm squares";
+  return frame;
 }
 
 const char* rosModeName(RosReadMode mode) {

@@ -36,12 +36,23 @@ struct MapFrame {
   // becomes the distance the planner and the grid operations measure, and the reverse.
   double millimetresToUnits(double mm) const;
   double unitsToMillimetres(double units) const;
+  // The whole cells a distance in millimetres spans (the Voronoi clearance): distance / 100
+  // truncated in the plain frame.
+  double wholeCellsIn(int mm) const;
 
   // A point of the world in millimetres as path units of this map (cell * 100) and back. The
   // identity in the plain frame.
   void worldToUnits(double wx, double wy, double& ux, double& uy) const;
   void unitsToWorld(double ux, double uy, double& wx, double& wy) const;
 };
+
+// The frame of a new map of squareMm-millimetre squares: cells of that size, cell (0, 0) at the
+// world's origin (the plain frame for 100 mm squares).
+MapFrame newMapFrame(int squareMm);
+
+// What averaging, comparing and correlating say to maps whose cells are not the same places.
+inline constexpr const char* kDifferentFramesText =
+    "The maps have different cell sizes or frames: their cells are not the same places";
 
 // The name of a ROS reading mode as a .yaml writes it ("trinary", "scale", "raw").
 const char* rosModeName(RosReadMode mode);

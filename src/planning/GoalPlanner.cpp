@@ -52,7 +52,10 @@ bool GoalPlanner::setMap(const GridMap* map, int cellSize) {
   }
   if (!grown_) grown_ = std::make_unique<GridMap>(50, 1, map->defaultValue());
   grown_->copyFrom(*map);
-  if (keepOff_ != 0) grown_->growObstacles(keepOff_ + keepOff_ / 10, 0.51, 1.0, 100);
+  // The keep-off is in millimetres of the world: obstacles grow by cells of the map's own size.
+  if (keepOff_ != 0)
+    grown_->growObstacles(static_cast<double>(keepOff_ + keepOff_ / 10), 0.51, 1.0,
+                          map->frame().cellMillimetres());
   cellSize_ = cellSize;
   // The per-cell search state is laid out now, so that the first plan does not pay for it; the
   // closed marks are given room over the same cells (writing the default changes no value).

@@ -71,7 +71,10 @@ bool PathPlanner::setMap(const GridMap* map, int cellSize) {
   }
   if (!map_) map_ = std::make_unique<GridMap>(50, 1, map->defaultValue());
   map_->copyFrom(*map);
-  if (keepOff_ != 0) map_->growObstacles(keepOff_ + keepOff_ / 10, 0.5, 1.0, 100);
+  // The keep-off is in millimetres of the world: obstacles grow by cells of the map's own size.
+  if (keepOff_ != 0)
+    map_->growObstacles(static_cast<double>(keepOff_ + keepOff_ / 10), 0.5, 1.0,
+                          map->frame().cellMillimetres());
   cellSize_ = cellSize;
   return true;
 }

@@ -12,6 +12,7 @@
 #include "app/Platform.h"
 #include "grid/GridMap.h"
 #include "grid/MapFiles.h"
+#include "interop/FrameFile.h"
 #include "interop/MapFileFormats.h"
 #include "planning/PlannedPath.h"
 
@@ -60,10 +61,16 @@ void newMap(AppState& state) {
       !askYesNo(state, "Are you sure?", "Lose changes in current map?"))
     return;
   if (runNewMapDialog(state) == -1) return;
+  if (state.edit.newMapSquare > 100000) {
+    message(state, "The square size must be at most 100000 mm (100 m)", "Error");
+    return;
+  }
   if (!state.map)
     createMap(state);
   else
     state.map->clear();
+  // The squares are the new map's cells: millimetres typed become its cell size.
+  state.map->setFrame(newMapFrame(state.edit.newMapSquare));
   state.edit.averagedCount = 1;
   state.mapLoaded = true;
   state.path.plannerMapReady = false;
@@ -206,9 +213,14 @@ void compareCommand(AppState& state, int id) {
   if (id == ID_AVERAGE_MAPS) state.fileName.clear();
   if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
   auto other = std::make_unique<GridMap>(100, 1, 0.5);
-  // Read as a compact file whatever the name says.
-  if (!other->loadCompact(state.fileName)) {
+  // Read as a compact file whatever the name says, with the frame file beside it.
+  std::string error;
+  if (!loadCompactMap(state.fileName, *other, error)) {
     message(state, texts.unreadableText, "Error");
+    return;
+  }
+  if (!other->frame().samePlaceAs(state.map->frame())) {
+    message(state, kDifferentFramesText, "Error");
     return;
   }
   switch (id) {

@@ -51,6 +51,12 @@ constexpr int TOOL_PATH = 6;
 constexpr int TOOL_ANIM_PATH = 7;
 constexpr int PATH_SCALE = 100;
 
+// Path and goal files hold millimetres of the current map's world (the plain frame without a map).
+const MapFrame& fileFrame(const AppState& app) {
+  static const MapFrame plain;
+  return app.mapLoaded && app.map ? app.map->frame() : plain;
+}
+
 void message(AppState& app, const std::string& text, const std::string& caption) {
   app.platform->messageBox(text, caption, MessageButtons::Ok);
 }
@@ -111,7 +117,7 @@ void loadPath(AppState& app) {
     message(app, app.fileName, "Error - Unable to open file");
     return;
   }
-  for (const Segment& segment : readGroups(in)) {
+  for (const Segment& segment : readGroups(in, fileFrame(app))) {
     app.path.pathSegments.insert(segment);
     grid.drawSegment(segment.x1, segment.y1, segment.x2, segment.y2);
   }
@@ -129,7 +135,7 @@ void savePath(AppState& app) {
   dialogOptions.askBeforeOverwrite = true;
   if (!app.platform->saveFileDialog(dialogOptions, app.fileName)) return;
   const bool saved = writeFileAtomically(
-      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.pathSegments); });
+      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.pathSegments, fileFrame(app)); });
   if (!saved) message(app, app.fileName, "Error-Save Failed at Path:");
 }
 
@@ -162,7 +168,7 @@ void loadGoals(AppState& app) {
     message(app, "Could not open file", "Error");
     return;
   }
-  const GoalRun run = planGoalPairs(*app.map, planner, readGroups(in), app.path.goalPairs, app.path.pathSegments, grid);
+  const GoalRun run = planGoalPairs(*app.map, planner, readGroups(in, fileFrame(app)), app.path.goalPairs, app.path.pathSegments, grid);
   message(app, goalRunText(run), "Result");
   invalidateMap(app, true);
 }
@@ -178,7 +184,7 @@ void saveGoals(AppState& app) {
   dialogOptions.askBeforeOverwrite = true;
   if (!app.platform->saveFileDialog(dialogOptions, app.fileName)) return;
   const bool saved = writeFileAtomically(
-      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.goalPairs); });
+      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.goalPairs, fileFrame(app)); });
   if (!saved) message(app, "Unable to open file for saving", "Error:");
 }
 
@@ -198,7 +204,8 @@ bool somethingToMeasure(AppState& app) {
 
 void pathLength(AppState& app) {
   if (!somethingToMeasure(app)) return;
-  message(app, formatPathLength(totalPathLength(app.path.pathSegments)), "Length of all paths (in mm)");
+  const double units = totalPathLength(app.path.pathSegments);
+  message(app, formatPathLength(app.map->frame().unitsToMillimetres(units)), "Length of all paths (in mm)");
 }
 
 void pathValidity(AppState& app) {

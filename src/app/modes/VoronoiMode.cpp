@@ -24,7 +24,6 @@ constexpr int ID_SAVE_VORONOI = 13;
 // More obstacle cells than this and the user is asked first; counting stops a little above it.
 constexpr int kObstaclesWithoutQuestion = 55;
 constexpr int kObstacleCountLimit = 60;
-constexpr int kMillimetresPerCell = 100;
 
 void showError(AppState& state, const std::string& text, const std::string& caption) {
   state.platform->messageBox(text, caption, MessageButtons::Ok);
@@ -64,7 +63,7 @@ void calcVoronoi(AppState& state) {
       !askYesNo(state, "Calculating a Voronoi Diagram can take \na very long time. Are you sure?",
                 "Wait!!!"))
     return;
-  const double clearance = static_cast<double>(state.path.keepOffDistance / kMillimetresPerCell);
+  const double clearance = state.map->frame().wholeCellsIn(state.path.keepOffDistance);
   std::unique_ptr<VoronoiTracer> prepared =
       VoronoiGraph::prepare(state.map.get(), 0.5, clearance, -1.0, -1.0);
   bool succeeded = false;
