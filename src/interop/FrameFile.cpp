@@ -27,6 +27,23 @@ std::string frameFilePathFor(const std::string& mapPath) {
   return stem + ".frame.yaml";
 }
 
+bool readFrameBeside(const std::string& mapPath, MapFrame& frame, std::string& error) {
+  const std::string framePath = frameFilePathFor(mapPath);
+  std::error_code code;
+  if (!std::filesystem::exists(framePath, code)) return true;
+  return readFrameFile(framePath, frame, error);
+}
+
+bool writeFrameBeside(const std::string& mapPath, const MapFrame& frame, std::string& error) {
+  const std::string framePath = frameFilePathFor(mapPath);
+  if (needsFrameFile(frame)) return writeFrameFile(framePath, frame, error);
+  std::error_code code;
+  std::filesystem::remove(framePath, code);
+  if (!code) return true;
+  error = "cannot remove the old frame file " + framePath;
+  return false;
+}
+
 bool readFrameFile(const std::string& path, MapFrame& frame, std::string& error) {
   std::error_code code;
   const auto size = std::filesystem::file_size(path, code);
@@ -88,10 +105,7 @@ bool writeFrameFile(const std::string& path, const MapFrame& frame, std::string&
 bool loadCompactMap(const std::string& path, GridMap& map, std::string& error) {
   MapFrame frame;
   frame.source = "compact map " + path + " (no frame file: 0.1 m cells at the origin)";
-  const std::string framePath = frameFilePathFor(path);
-  std::error_code code;
-  if (std::filesystem::exists(framePath, code) && !readFrameFile(framePath, frame, error))
-    return false;
+  if (!readFrameBeside(path, frame, error)) return false;
   if (!map.loadCompact(path)) {
     error = "cannot read the map file " + path;
     return false;
@@ -105,13 +119,7 @@ bool saveCompactMap(const std::string& path, const GridMap& map, std::string& er
     error = "cannot write " + path;
     return false;
   }
-  const std::string framePath = frameFilePathFor(path);
-  if (needsFrameFile(map.frame())) return writeFrameFile(framePath, map.frame(), error);
-  std::error_code code;
-  std::filesystem::remove(framePath, code);
-  if (!code) return true;
-  error = "cannot remove the old frame file " + framePath;
-  return false;
+  return writeFrameBeside(path, map.frame(), error);
 }
 
 }  // namespace vintrel

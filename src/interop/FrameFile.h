@@ -10,9 +10,18 @@ namespace vintrel {
 // A compact map keeps its six-integer header; its frame, when it is not the plain one, lives in a
 // small YAML file beside it: "NAME.map" has "NAME.frame.yaml" holding resolution, origin
 // [x, y, yaw], negate, occupied_thresh, free_thresh and mode as a ROS map description does.
+// A point list keeps its frame the same way, beside its whole name ("cells.txt.frame.yaml").
 
-// The name of the frame file of a compact map: "office.map" -> "office.frame.yaml".
+// The name of the frame file of a map file: "office.map" -> "office.frame.yaml", any other
+// name with ".frame.yaml" added.
 std::string frameFilePathFor(const std::string& mapPath);
+
+// Reads the frame file beside a map file into frame when there is one (true without one).
+bool readFrameBeside(const std::string& mapPath, MapFrame& frame, std::string& error);
+
+// Writes the frame file beside a map file unless the frame is plain; a plain frame removes a
+// frame file left from an earlier save.
+bool writeFrameBeside(const std::string& mapPath, const MapFrame& frame, std::string& error);
 
 // Reads a frame file; on failure error holds one line.
 bool readFrameFile(const std::string& path, MapFrame& frame, std::string& error);

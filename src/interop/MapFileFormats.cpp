@@ -30,13 +30,14 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
     error = "cannot open " + path;
     return false;
   }
+  MapFrame frame;
+  frame.source = "point list " + path + " (no frame file: 0.1 m cells at the origin)";
+  if (!readFrameBeside(path, frame, error)) return false;
   if (!readPointList(map, in)) {
     error = "no map points in " + path;
     return false;
   }
-  MapFrame plain;
-  plain.source = "point list " + path + " (0.1 m cells at the origin)";
-  map.setFrame(plain);
+  map.setFrame(frame);
   return true;
 }
 
@@ -53,8 +54,11 @@ bool saveMapFile(const std::string& path, const GridMap& map, RosWriteMode rosMo
     writePointList(map, out);
     return static_cast<bool>(out);
   });
-  if (!ok) error = "cannot write " + path;
-  return ok;
+  if (!ok) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return writeFrameBeside(path, map.frame(), error);
 }
 
 }  // namespace vintrel

@@ -58,15 +58,16 @@ void expectSameImage(const std::vector<std::vector<std::uint8_t>>& rows, const s
           << "row " << r << " column " << c;
 }
 
-// .yaml -> .yaml, .yaml -> .map -> .yaml and .yaml -> .map -> .map -> .yaml all keep the frame,
-// the reading settings and what the pixels say.
+// .yaml -> .yaml, .yaml -> .map -> .yaml, .yaml -> .map -> .map -> .yaml and through a point
+// list all keep the frame, the reading settings and what the pixels say.
 TEST_P(FrameRoundTripTest, EveryFormatKeepsTheFrame) {
   const SettingsCase& c = GetParam();
   TempFolder folder;
   writeText(folder.file("map.pgm"), testing::pgmBytes(c.rows));
   writeText(folder.file("map.yaml"), slamDescription(c.settings));
   const std::vector<std::vector<std::string>> chains{
-      {"direct.yaml"}, {"compact.map", "viaMap.yaml"}, {"one.map", "two.map", "twice.yaml"}};
+      {"direct.yaml"}, {"compact.map", "viaMap.yaml"}, {"one.map", "two.map", "twice.yaml"},
+      {"cells.txt", "viaList.yaml"}};
   for (const auto& chain : chains) {
     SCOPED_TRACE(chain.back());
     std::string from = folder.file("map.yaml");

@@ -93,7 +93,17 @@ bool loadPointList(AppState& state, const std::string& name) {
     message(state, name, "Error - Unable to open  File");
     return false;
   }
-  if (readPointList(*state.map, in)) state.mapLoaded = true;
+  MapFrame frame;
+  frame.source = "point list " + name + " (no frame file: 0.1 m cells at the origin)";
+  std::string error;
+  if (!readFrameBeside(name, frame, error)) {
+    message(state, error, "Error - Invalid File");
+    return false;
+  }
+  if (readPointList(*state.map, in)) {
+    state.mapLoaded = true;
+    state.map->setFrame(frame);
+  }
   return true;
 }
 
