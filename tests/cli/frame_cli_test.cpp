@@ -71,7 +71,7 @@ TEST(FrameCli, GrowMeasuresTheDistanceInRealMillimetres) {
   const int wy = before.extent(DIR_SOUTH) + 10;
   ASSERT_EQ(before.get(wx, wy), 1.0);
   CliResult r = runCli({"grow", dir.file("slam.yaml"), dir.file("grown.map"), "--distance", "300",
-                        "--lowest", "0.5"});
+                        "--lowest", "0.6"});
   ASSERT_EQ(r.status, 0) << r.err;
   const GridMap grown = loaded(dir.file("grown.map"));
   EXPECT_TRUE(grown.frame().samePlaceAs(before.frame()));
