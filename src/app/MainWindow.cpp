@@ -12,6 +12,7 @@
 #include "app/modes/MapCommands.h"
 #include "app/modes/MapMode.h"
 #include "grid/GridMap.h"
+#include "interop/FrameFile.h"
 #include "planning/GoalPlanner.h"
 #include "app/modes/PathMode.h"
 #include "planning/PathPlanner.h"
@@ -66,7 +67,8 @@ void MainWindow::create() {
   loadCommandLineMap();
 }
 
-// The file named on the command line is read as a compact map, whatever its extension.
+// The file named on the command line is read as a compact map, whatever its extension, with the
+// frame file beside it.
 void MainWindow::loadCommandLineMap() {
   if (state_.commandLinePath.empty()) return;
   if (state_.view.map() == nullptr) {
@@ -74,7 +76,8 @@ void MainWindow::loadCommandLineMap() {
     state_.view.setMap(state_.map.get());
   }
   state_.history.clear();
-  state_.mapLoaded = state_.map->loadCompact(state_.commandLinePath);
+  std::string error;
+  state_.mapLoaded = loadCompactMap(state_.commandLinePath, *state_.map, error);
   state_.view.setMap(state_.map.get());
   if (state_.mapLoaded) {
     state_.mapChanged = false;

@@ -1,6 +1,7 @@
 #include "cli/CliMaps.h"
 
 #include "cli/CliRegistry.h"
+#include "interop/FrameFile.h"
 #include "interop/MapFileFormats.h"
 
 namespace vintrel::cli {
@@ -16,9 +17,14 @@ bool loadInputMap(const std::string& path, GridMap& map) {
   return true;
 }
 
-bool loadSecondMap(const std::string& path, GridMap& map) {
-  if (!map.loadCompact(path)) {
-    reportError("cannot read the map file " + path);
+bool loadSecondMap(const std::string& path, GridMap& map, const GridMap& first) {
+  std::string error;
+  if (!loadCompactMap(path, map, error)) {
+    reportError(error);
+    return false;
+  }
+  if (!map.frame().samePlaceAs(first.frame())) {
+    reportError(std::string(kDifferentFramesText) + " (" + path + ")");
     return false;
   }
   return true;

@@ -10,8 +10,9 @@ namespace vintrel::cli {
 // growth 1, default 0.5); reports the failure itself and returns false.
 bool loadInputMap(const std::string& path, GridMap& map);
 
-// Reads a second map the way the comparison commands do: the compact format whatever the name.
-bool loadSecondMap(const std::string& path, GridMap& map);
+// Reads a second map the way the comparison commands do: the compact format whatever the name,
+// with its frame file; refuses a map whose frame differs from the first map's.
+bool loadSecondMap(const std::string& path, GridMap& map, const GridMap& first);
 
 // Saves by the name's extension; reports the failure itself.
 bool saveOutputMap(const std::string& path, const GridMap& map);

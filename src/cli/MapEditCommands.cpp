@@ -15,7 +15,7 @@
 namespace vintrel::cli {
 namespace {
 
-constexpr int kCellLength = 100;      // millimetres per cell for obstacle growth
+constexpr int kLargestSquareMm = 100000;  // a frame's largest cell
 constexpr int kLineStep = 100;        // the line tool's units per cell
 constexpr int kLongestGrowMm = 100000;  // 100 m: farther keep-offs are not a robot's
 
@@ -46,7 +46,13 @@ void setupNew(CLI::App& app, int& exitCode) {
       exitCode = kExitBadInput;
       return;
     }
+    if (args->square > kLargestSquareMm) {
+      reportError("the square size must be at most 100000 mm (100 m)");
+      exitCode = kExitBadInput;
+      return;
+    }
     GridMap map;
+    map.setFrame(newMapFrame(args->square));
     map.makeBlank(args->height, args->width, args->square);
     exitCode = saveOutputMap(args->out, map) ? 0 : kExitFailed;
   });
@@ -75,7 +81,7 @@ void setupCompare(CLI::App& app, int& exitCode) {
     }
     GridMap a;
     GridMap b;
-    if (!loadInputMap(args->a, a) || !loadSecondMap(args->b, b)) {
+    if (!loadInputMap(args->a, a) || !loadSecondMap(args->b, b, a)) {
       exitCode = kExitBadInput;
       return;
     }
@@ -113,7 +119,7 @@ void setupAverage(CLI::App& app, int& exitCode) {
     int averagedCount = 1;
     for (const auto& path : args->others) {
       GridMap other;
-      if (!loadSecondMap(path, other)) {
+      if (!loadSecondMap(path, other, base)) {
         exitCode = kExitBadInput;
         return;
       }
@@ -131,7 +137,7 @@ void setupGrow(CLI::App& app, int& exitCode) {
     double lowest = 0.0, highest = 1.0;
   };
   auto args = std::make_shared<Args>();
-  auto* sub = app.add_subcommand("grow", "Grow obstacles by a distance (100 mm cells)");
+  auto* sub = app.add_subcommand("grow", "Grow obstacles by a distance in mm (of the map's own cells)");
   sub->add_option("IN", args->in, "map to read")->required();
   sub->add_option("OUT", args->out, "map to write")->required();
   sub->add_option("--distance", args->distance, "distance in mm")->required();
@@ -153,7 +159,9 @@ void setupGrow(CLI::App& app, int& exitCode) {
       exitCode = kExitBadInput;
       return;
     }
-    if (!map.growObstacles(args->distance, args->lowest, args->highest, kCellLength)) {
+    // The distance is millimetres of the map's world: cells are the map's own size.
+    if (!map.growObstacles(static_cast<double>(args->distance), args->lowest, args->highest,
+                           map.frame().cellMillimetres())) {
       reportError("growing the obstacles failed");
       exitCode = kExitFailed;
       return;

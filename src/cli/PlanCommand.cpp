@@ -24,13 +24,13 @@ namespace {
 constexpr int kLongestKeepOffMm = 1000;
 
 // Reads the groups of a path or goal file; reports an unreadable file itself.
-bool readGroupFile(const std::string& path, std::vector<Segment>& groups) {
+bool readGroupFile(const std::string& path, const MapFrame& frame, std::vector<Segment>& groups) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     reportError(path + ": cannot open the file");
     return false;
   }
-  groups = readGroups(in);
+  groups = readGroups(in, frame);
   return true;
 }
 
@@ -51,7 +51,7 @@ int plan(const PlanArgs& args) {
   GridMap map(100, 1, 0.5);
   if (!loadInputMap(args.map, map)) return kExitBadInput;
   std::vector<Segment> pairs;
-  if (!readGroupFile(args.goals, pairs)) return kExitBadInput;
+  if (!readGroupFile(args.goals, map.frame(), pairs)) return kExitBadInput;
   GoalPlanner planner(200);
   planner.setKeepOff(args.keepOff);
   planner.setMap(&map, 100);
@@ -60,7 +60,7 @@ int plan(const PlanArgs& args) {
   grid.setCellBudget(std::max<std::int64_t>(std::int64_t{16} << 20, 2 * map.allocatedCells()));
   const GoalRun run = planGoalPairs(map, planner, pairs, goalPairs, segments, grid);
   const bool saved = writeFileAtomically(
-      args.out, [&segments](std::ostream& out) { return writeGroups(out, segments); });
+      args.out, [&](std::ostream& out) { return writeGroups(out, segments, map.frame()); });
   if (!saved) {
     reportError(args.out + ": cannot write the path file");
     return kExitFailed;
@@ -77,7 +77,7 @@ bool loadMapAndPaths(const std::string& mapPath, const std::string& pathsPath, G
     return false;
   }
   std::vector<Segment> groups;
-  if (!readGroupFile(pathsPath, groups)) {
+  if (!readGroupFile(pathsPath, map.frame(), groups)) {
     status = kExitBadInput;
     return false;
   }
@@ -112,7 +112,8 @@ void setupEvaluation(CLI::App& app, int& exitCode) {
     GridMap map(100, 1, 0.5);
     PointList<Segment> segments;
     if (!loadMapAndPaths(lengthArgs->map, lengthArgs->paths, map, segments, exitCode)) return;
-    std::cout << formatPathLength(totalPathLength(segments)) << '\n';
+    std::cout << formatPathLength(map.frame().unitsToMillimetres(totalPathLength(segments)))
+              << '\n';
     exitCode = 0;
   });
 

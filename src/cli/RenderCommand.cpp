@@ -221,7 +221,7 @@ void setupRender(CLI::App& app, int& exitCode) {
       ->check(CLI::IsMember({"map", "path", "run"}));
   sub->add_option("--voronoi", args->voronoi, "a Voronoi graph file to show in path mode");
   sub->add_option("--paths", args->paths, "a path file (.pat) to show in path mode");
-  sub->add_option("--runs", args->runs, "robot run files (.run) to show in run mode");
+  sub->add_option("--runs", args->runs, "robot run files (.run, or TUM trajectories .tum/.txt) to show in run mode");
   sub->callback([args, &exitCode] { exitCode = render(*args); });
 }
 

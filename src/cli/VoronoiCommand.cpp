@@ -15,7 +15,6 @@
 namespace vintrel::cli {
 namespace {
 
-constexpr int kMillimetresPerCell = 100;
 constexpr int kLongestKeepOffMm = 100000;  // 100 m: farther keep-offs are not a robot's
 constexpr int kMostThreads = 64;
 
@@ -83,7 +82,7 @@ void setupVoronoi(CLI::App& app, int& exitCode) {
     } else if (isatty(STDERR_FILENO)) {
       control.onProgress = [&bar](int done, int total) { bar.show(done, total); };
     }
-    const double clearance = static_cast<double>(args->keepOff / kMillimetresPerCell);
+    const double clearance = map.frame().wholeCellsIn(args->keepOff);
     if (!graph.calculate(&map, 0.5, clearance, -1.0, -1.0, control, args->unknownIsObstacle)) {
       reportError("Unable to create Voronoi Map");
       exitCode = kExitFailed;

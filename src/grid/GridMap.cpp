@@ -35,21 +35,29 @@ void GridMap::copyFrom(const GridMap& source) {
   if (&source == this) return;
   setDefaultValue(source.defaultValue());
   FloatGrid::copyFrom(source);
+  frame_ = source.frame_;
 }
 
 bool GridMap::growObstacles(int distance, double lowest, double highest, int cellLength) {
   if (distance <= 0 || cellLength <= 0) return false;
+  return growObstacles(static_cast<double>(distance), lowest, highest,
+                       static_cast<double>(cellLength));
+}
+
+bool GridMap::growObstacles(double distance, double lowest, double highest, double cellLength) {
+  if (!(distance > 0.0) || !(cellLength > 0.0) || !std::isfinite(distance)) return false;
+  const double cells = std::floor(distance / cellLength);
+  if (!(cells < kLongestGrowthCells)) return false;
   GridMap original(tileSize(), 1, defaultValue());
   original.copyFrom(*this);
 
   // The neighbourhood is the same for every obstacle: keep only the offsets within reach.
-  const int q = distance / cellLength;
-  const int reach = q + 1;
+  const int reach = static_cast<int>(cells) + 1;
   std::vector<std::pair<int, int>> offsets;
   for (int dx = -reach; dx <= reach; ++dx) {
     for (int dy = -reach; dy <= reach; ++dy) {
-      const double gapX = dx == 0 ? 0.0 : (std::abs(dx) - 1) * static_cast<double>(cellLength);
-      const double gapY = dy == 0 ? 0.0 : (std::abs(dy) - 1) * static_cast<double>(cellLength);
+      const double gapX = dx == 0 ? 0.0 : (std::abs(dx) - 1) * cellLength;
+      const double gapY = dy == 0 ? 0.0 : (std::abs(dy) - 1) * cellLength;
       if (std::sqrt(gapX * gapX + gapY * gapY) <= distance) offsets.emplace_back(dx, dy);
     }
   }

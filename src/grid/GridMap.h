@@ -4,6 +4,7 @@
 
 #include "grid/Grid3D.h"
 #include "grid/MapHistory.h"
+#include "grid/MapFrame.h"
 
 namespace vintrel {
 
@@ -26,13 +27,21 @@ class GridMap : public FloatGrid {
   }
   void setRecorder(CellChangeRecorder* recorder) { recorder_ = recorder; }
 
-  // Becomes a copy of the source, its default value included.
+  // Becomes a copy of the source, its default value and frame included.
   void copyFrom(const GridMap& source);
+
+  // Where the map stands in the world; the plain frame until a reader or New Map sets another.
+  const MapFrame& frame() const { return frame_; }
+  void setFrame(const MapFrame& frame) { frame_ = frame; }
 
   // Raises every cell within distance of an obstacle (a cell whose value lies in lowest..highest)
   // to that obstacle's value; gaps are measured between the cells' near edges, cellLength apart.
   // False, with nothing changed, for a distance <= 0 or a cell length <= 0.
   bool growObstacles(int distance, double lowest, double highest, int cellLength);
+  // The same with lengths that need not be whole (a keep-off in millimetres on 0.025 m cells);
+  // false as well when the distance reaches more than kLongestGrowthCells cells.
+  bool growObstacles(double distance, double lowest, double highest, double cellLength);
+  static constexpr int kLongestGrowthCells = 2048;
 
   // Gives a just-cleared map the extent of a new map of height x width millimetres in squares of
   // squareMm, centred on cell (0, 0), without writing any value but the default.
@@ -55,6 +64,7 @@ class GridMap : public FloatGrid {
 
  private:
   CellChangeRecorder* recorder_ = nullptr;
+  MapFrame frame_;
 };
 
 // The union rectangle of two maps' extents, inclusive.

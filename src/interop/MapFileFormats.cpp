@@ -4,6 +4,7 @@
 
 #include "grid/AtomicFile.h"
 #include "grid/MapFiles.h"
+#include "interop/FrameFile.h"
 #include "interop/MapImage.h"
 
 namespace vintrel {
@@ -23,22 +24,20 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
                  std::string& warning) {
   warning.clear();
   if (isRosMapName(path)) return readRosMap(path, map, error, warning);
-  if (isCompactMapName(path)) {
-    if (!map.loadCompact(path)) {
-      error = "cannot read the map file " + path;
-      return false;
-    }
-    return true;
-  }
+  if (isCompactMapName(path)) return loadCompactMap(path, map, error);
   std::ifstream in(path);
   if (!in) {
     error = "cannot open " + path;
     return false;
   }
+  MapFrame frame;
+  frame.source = "point list " + path + " (no frame file: 0.1 m cells at the origin)";
+  if (!readFrameBeside(path, frame, error)) return false;
   if (!readPointList(map, in)) {
     error = "no map points in " + path;
     return false;
   }
+  map.setFrame(frame);
   return true;
 }
 
@@ -50,14 +49,16 @@ bool saveMapFile(const std::string& path, const GridMap& map, RosWriteMode rosMo
     error = "name the .yaml of a ROS map to write; its .pgm is written beside it";
     return false;
   }
-  const bool ok = isCompactMapName(path)
-                      ? map.saveCompact(path)
-                      : writeFileAtomically(path, [&](std::ostream& out) {
-                          writePointList(map, out);
-                          return static_cast<bool>(out);
-                        });
-  if (!ok) error = "cannot write " + path;
-  return ok;
+  if (isCompactMapName(path)) return saveCompactMap(path, map, error);
+  const bool ok = writeFileAtomically(path, [&](std::ostream& out) {
+    writePointList(map, out);
+    return static_cast<bool>(out);
+  });
+  if (!ok) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return writeFrameBeside(path, map.frame(), error);
 }
 
 }  // namespace vintrel

@@ -18,14 +18,17 @@ bool isCompactMapName(const std::string& path);
 // map server's defaults.
 bool isRosMapName(const std::string& path);
 
-// Reads a map file the way Load Map does, chosen by the name. On failure error holds one line.
-// warning receives a notice that does not stop the load (for example a cell size other than 0.1 m).
+// Reads a map file the way Load Map does, chosen by the name, with its frame: a ROS map's from
+// its .yaml, a compact map's from the frame file beside it (see FrameFile.h), otherwise the plain
+// frame. On failure error holds one line. warning receives a notice that does not stop the load
+// (a cell size other than 0.1 m).
 bool loadMapFile(const std::string& path, GridMap& map, std::string& error);
 bool loadMapFile(const std::string& path, GridMap& map, std::string& error, std::string& warning);
 
-// Saves a map by its name: ".map" compact, ".yaml" a ROS map whose pixels follow rosMode (its
-// .pgm beside it), ".png" a picture, anything else a point list (atomically). A bare ".pgm" is
-// refused. The window saves ROS maps in scale mode, the batch tool in trinary mode.
+// Saves a map by its name: ".map" compact (with its frame file unless the frame is plain), ".yaml"
+// a ROS map of the map's frame whose pixels follow rosMode (its .pgm beside it), ".png" a
+// picture, anything else a point list (atomically). A bare ".pgm" is refused. The window saves ROS
+// maps in scale mode, the batch tool in trinary mode; a map read in scale or raw mode keeps it.
 bool saveMapFile(const std::string& path, const GridMap& map, RosWriteMode rosMode,
                  std::string& error);
 

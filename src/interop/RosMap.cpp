@@ -15,13 +15,12 @@
 #include "grid/NumberText.h"
 #include "interop/ImageFiles.h"
 #include "interop/MapCapacity.h"
+#include "interop/RosYamlFields.h"
 
 namespace vintrel {
 
 namespace {
 
-// The system's cell: paths, runs and the planner take 100 mm per cell.
-constexpr double kCellMetres = 0.1;
 // A map's .yaml is a few lines; anything much longer is not one.
 constexpr std::uintmax_t kMaxYamlBytes = 1u << 20;
 
@@ -29,21 +28,11 @@ constexpr std::uintmax_t kMaxYamlBytes = 1u << 20;
 constexpr std::uint8_t kOccupiedPixel = 0;
 constexpr std::uint8_t kFreePixel = 254;
 constexpr std::uint8_t kUnknownPixel = 205;
-constexpr double kOccupiedThreshold = 0.65;
-constexpr double kFreeThreshold = 0.196;
-
-enum class ReadMode { Trinary, Scale, Raw };
 
 // What a map's .yaml says, with map_server's defaults for a bare image.
 struct RosMapInfo {
   std::string imagePath;
-  double resolution = kCellMetres;
-  double originX = 0.0;
-  double originY = 0.0;
-  bool negate = false;
-  double occupiedThreshold = kOccupiedThreshold;
-  double freeThreshold = kFreeThreshold;
-  ReadMode mode = ReadMode::Trinary;
+  MapFrame frame;
 };
 
 std::string lowerCaseExtension(const std::string& path) {
@@ -116,15 +105,15 @@ bool readNegate(const YAML::Node& node, bool& negate, std::string& error) {
   return false;
 }
 
-bool readMode(const YAML::Node& node, ReadMode& mode, std::string& error) {
+bool readMode(const YAML::Node& node, RosReadMode& mode, std::string& error) {
   if (!node) return true;  // trinary unless the description says otherwise
   const std::string name = node.IsScalar() ? node.Scalar() : std::string();
   if (name == "trinary") {
-    mode = ReadMode::Trinary;
+    mode = RosReadMode::Trinary;
   } else if (name == "scale") {
-    mode = ReadMode::Scale;
+    mode = RosReadMode::Scale;
   } else if (name == "raw") {
-    mode = ReadMode::Raw;
+    mode = RosReadMode::Raw;
   } else {
     error = "the map description's mode is not trinary, scale or raw";
     return false;
@@ -132,16 +121,33 @@ bool readMode(const YAML::Node& node, ReadMode& mode, std::string& error) {
   return true;
 }
 
-bool readOrigin(const YAML::Node& node, RosMapInfo& info, std::string& error) {
+}  // namespace
+
+bool readFrameOrigin(const YAML::Node& node, MapFrame& frame, std::string& error) {
   if (!node || !node.IsSequence() || node.size() < 2 || node.size() > 3) {
     error = "the map description's origin is not [x, y, yaw]";
     return false;
   }
-  double yaw = 0.0;
-  return readNumber(node[0], "origin x", info.originX, error) &&
-         readNumber(node[1], "origin y", info.originY, error) &&
-         (node.size() < 3 || readNumber(node[2], "origin yaw", yaw, error));
+  return readNumber(node[0], "origin x", frame.originX, error) &&
+         readNumber(node[1], "origin y", frame.originY, error) &&
+         (node.size() < 3 || readNumber(node[2], "origin yaw", frame.yaw, error));
 }
+
+bool readFrameFields(const YAML::Node& root, MapFrame& frame, std::string& error) {
+  if (!(readNumber(root["resolution"], "resolution", frame.resolution, error) &&
+        readFrameOrigin(root["origin"], frame, error) &&
+        readNegate(root["negate"], frame.negate, error) &&
+        readNumber(root["occupied_thresh"], "occupied_thresh", frame.occupiedThresh, error) &&
+        readNumber(root["free_thresh"], "free_thresh", frame.freeThresh, error) &&
+        readMode(root["mode"], frame.mode, error)))
+    return false;
+  const std::string reason = checkFrame(frame);
+  if (reason.empty()) return true;
+  error = reason;
+  return false;
+}
+
+namespace {
 
 bool readImageName(const YAML::Node& node, const std::string& yamlPath, RosMapInfo& info,
                    std::string& error) {
@@ -156,19 +162,6 @@ bool readImageName(const YAML::Node& node, const std::string& yamlPath, RosMapIn
   return true;
 }
 
-bool checkFields(const RosMapInfo& info, std::string& error) {
-  if (!(info.resolution > 0.0)) {
-    error = "the map description's resolution is not above 0";
-    return false;
-  }
-  if (!(0.0 <= info.freeThreshold && info.freeThreshold <= info.occupiedThreshold &&
-        info.occupiedThreshold <= 1.0)) {
-    error = "the map description needs 0 <= free_thresh <= occupied_thresh <= 1";
-    return false;
-  }
-  return true;
-}
-
 bool readDescription(const std::string& path, RosMapInfo& info, std::string& error) {
   std::string text;
   if (!readSmallTextFile(path, text, error)) return false;
@@ -178,12 +171,9 @@ bool readDescription(const std::string& path, RosMapInfo& info, std::string& err
       error = path + " is not a map description";
       return false;
     }
+    info.frame.source = "ROS map " + path;
     return readImageName(root["image"], path, info, error) &&
-           readNumber(root["resolution"], "resolution", info.resolution, error) &&
-           readOrigin(root["origin"], info, error) && readNegate(root["negate"], info.negate, error) &&
-           readNumber(root["occupied_thresh"], "occupied_thresh", info.occupiedThreshold, error) &&
-           readNumber(root["free_thresh"], "free_thresh", info.freeThreshold, error) &&
-           readMode(root["mode"], info.mode, error) && checkFields(info, error);
+           readFrameFields(root, info.frame, error);
   } catch (const std::exception& e) {
     std::string reason = e.what();
     std::replace(reason.begin(), reason.end(), '\n', ' ');
@@ -207,16 +197,16 @@ bool originCell(double origin, double resolution, std::int64_t& cell) {
 }
 
 // The cell value of one pixel under the description's mode and thresholds.
-double cellValue(const std::uint8_t* rgba, const RosMapInfo& info) {
+double cellValue(const std::uint8_t* rgba, const MapFrame& frame) {
   const double level = (rgba[0] + rgba[1] + rgba[2]) / 3.0;
-  if (info.mode == ReadMode::Raw) return level / 255.0;
-  const double occupancy = info.negate ? level / 255.0 : (255.0 - level) / 255.0;
-  if (occupancy > info.occupiedThreshold) return 1.0;
-  if (occupancy < info.freeThreshold) return 0.0;
-  if (info.mode == ReadMode::Trinary || rgba[3] < 255) return 0.5;
-  const double span = info.occupiedThreshold - info.freeThreshold;
+  if (frame.mode == RosReadMode::Raw) return level / 255.0;
+  const double occupancy = frame.negate ? level / 255.0 : (255.0 - level) / 255.0;
+  if (occupancy > frame.occupiedThresh) return 1.0;
+  if (occupancy < frame.freeThresh) return 0.0;
+  if (frame.mode == RosReadMode::Trinary || rgba[3] < 255) return 0.5;
+  const double span = frame.occupiedThresh - frame.freeThresh;
   if (!(span > 0.0)) return 0.5;
-  return (occupancy - info.freeThreshold) / span;
+  return (occupancy - frame.freeThresh) / span;
 }
 
 // Clears the map and writes the image into it, bottom-left pixel at (west, south). The corners
@@ -232,32 +222,68 @@ bool fillMap(const RgbaImage& image, const RosMapInfo& info, int west, int south
   for (int row = 0; ok && row < image.height; ++row) {
     const int y = north - row;
     for (int column = 0; ok && column < image.width; ++column)
-      ok = map.set(cellValue(image.pixel(column, row), info), west + column, y);
+      ok = map.set(cellValue(image.pixel(column, row), info.frame), west + column, y);
   }
   if (!ok) map.clear();
   return ok;
 }
 
-std::string fixedSix(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-  return std::string(text, result.ptr);
+// The grey levels that read back as free, unknown and occupied under a frame's settings: the
+// ROS map saver's 254, 205 and 0 (mirrored when negated) unless the thresholds move them.
+struct ClassPixels {
+  std::uint8_t free = kFreePixel;
+  std::uint8_t unknown = kUnknownPixel;
+  std::uint8_t occupied = kOccupiedPixel;
+};
+
+// A level that reads back as the class value under the frame (trinary reading), as close to the
+// preferred level as there is one.
+bool levelReadingAs(double value, std::uint8_t preferred, const MapFrame& frame,
+                    std::uint8_t& level) {
+  MapFrame trinary = frame;
+  trinary.mode = RosReadMode::Trinary;
+  for (int distance = 0; distance < 256; ++distance) {
+    for (const int candidate : {preferred - distance, preferred + distance}) {
+      if (candidate < 0 || candidate > 255) continue;
+      const auto grey = static_cast<std::uint8_t>(candidate);
+      const std::uint8_t rgba[4] = {grey, grey, grey, 255};
+      if (cellValue(rgba, trinary) == value) {
+        level = grey;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
-std::uint8_t trinaryPixel(double value) {
-  if (value > 0.5) return kOccupiedPixel;
-  if (value < 0.5) return kFreePixel;
-  return kUnknownPixel;  // 0.5, and a value that is not a number
+bool classPixels(const MapFrame& frame, ClassPixels& pixels, std::string& error) {
+  const auto mirrored = [&](std::uint8_t level) {
+    return frame.negate ? static_cast<std::uint8_t>(255 - level) : level;
+  };
+  if (levelReadingAs(0.0, mirrored(kFreePixel), frame, pixels.free) &&
+      levelReadingAs(0.5, mirrored(kUnknownPixel), frame, pixels.unknown) &&
+      levelReadingAs(1.0, mirrored(kOccupiedPixel), frame, pixels.occupied))
+    return true;
+  error = "the map's thresholds leave no grey level for free, unknown or occupied cells";
+  return false;
+}
+
+std::uint8_t trinaryPixel(double value, const ClassPixels& pixels) {
+  if (value > 0.5) return pixels.occupied;
+  if (value < 0.5) return pixels.free;
+  return pixels.unknown;  // 0.5, and a value that is not a number
 }
 
 // The pixel that reads back as the value on the linear scale between the free and occupied
 // thresholds; the two ends keep the trinary pixels so that they read back exactly.
-std::uint8_t scalePixel(double value) {
+std::uint8_t scalePixel(double value, const MapFrame& frame, const ClassPixels& pixels) {
   if (std::isnan(value)) value = 0.5;
-  if (value <= 0.0) return kFreePixel;
-  if (value >= 1.0) return kOccupiedPixel;
-  const double occupancy = kFreeThreshold + value * (kOccupiedThreshold - kFreeThreshold);
-  return static_cast<std::uint8_t>(std::lround(255.0 * (1.0 - occupancy)));
+  if (value <= 0.0) return pixels.free;
+  if (value >= 1.0) return pixels.occupied;
+  const double occupancy =
+      frame.freeThresh + value * (frame.occupiedThresh - frame.freeThresh);
+  return static_cast<std::uint8_t>(
+      std::lround(255.0 * (frame.negate ? occupancy : 1.0 - occupancy)));
 }
 
 // Whether the value is written as unknown.
@@ -267,28 +293,58 @@ bool isUnknownValue(double value) { return std::isnan(value) || value == 0.5; }
 // thresholds, so that they read as unknown even where alpha is averaged in, as the map server's
 // trinary mode does), every other cell opaque.
 std::vector<std::uint8_t> withAlpha(const std::vector<std::uint8_t>& greys,
-                                    const std::vector<bool>& unknown) {
+                                    const std::vector<bool>& unknown, std::uint8_t unknownGrey) {
   std::vector<std::uint8_t> rgba;
   rgba.reserve(greys.size() * 4);
   for (std::size_t i = 0; i < greys.size(); ++i) {
-    const std::uint8_t grey = unknown[i] ? scalePixel(0.5) : greys[i];
+    const std::uint8_t grey = unknown[i] ? unknownGrey : greys[i];
     rgba.insert(rgba.end(), {grey, grey, grey, static_cast<std::uint8_t>(unknown[i] ? 0 : 255)});
   }
   return rgba;
 }
 
-std::string describeMap(const std::string& imageName, int west, int south, RosWriteMode mode) {
+// Raw images hold the value itself, 0 to 255.
+std::uint8_t rawPixel(double value) {
+  if (std::isnan(value)) value = 0.5;
+  return static_cast<std::uint8_t>(std::lround(255.0 * std::clamp(value, 0.0, 1.0)));
+}
+
+// The mode a map is written in: the one asked for, unless the map came in scale or raw mode,
+// which keeps its images as they were.
+RosReadMode writtenMode(const MapFrame& frame, RosWriteMode asked) {
+  if (frame.mode != RosReadMode::Trinary) return frame.mode;
+  return asked == RosWriteMode::Scale ? RosReadMode::Scale : RosReadMode::Trinary;
+}
+
+// The world position of the corner of cell (west, south): the frame's origin moved along the
+// map's turned axes.
+void cornerOf(const MapFrame& frame, int west, int south, double& x, double& y) {
+  const double mx = west * frame.resolution;
+  const double my = south * frame.resolution;
+  x = frame.originX + std::cos(frame.yaw) * mx - std::sin(frame.yaw) * my;
+  y = frame.originY + std::sin(frame.yaw) * mx + std::cos(frame.yaw) * my;
+}
+
+// An origin within a nanometre of zero is zero (what is left of -12.2 m less 122 cells of 0.1 m).
+double withoutNoise(double metres) { return std::fabs(metres) < 1e-9 ? 0.0 : metres; }
+
+std::string describeMap(const std::string& imageName, int west, int south, RosReadMode mode,
+                        const MapFrame& frame) {
+  double x = 0.0;
+  double y = 0.0;
+  cornerOf(frame, west, south, x, y);
   YAML::Emitter out;
   out << YAML::BeginMap;
   out << YAML::Key << "image" << YAML::Value << imageName;
-  out << YAML::Key << "mode" << YAML::Value
-      << (mode == RosWriteMode::Scale ? "scale" : "trinary");
-  out << YAML::Key << "resolution" << YAML::Value << fixedSix(kCellMetres);
+  out << YAML::Key << "mode" << YAML::Value << rosModeName(mode);
+  out << YAML::Key << "resolution" << YAML::Value << exactDecimal(frame.resolution);
   out << YAML::Key << "origin" << YAML::Value << YAML::Flow << YAML::BeginSeq
-      << fixedSix(west / 10.0) << fixedSix(south / 10.0) << fixedSix(0.0) << YAML::EndSeq;
-  out << YAML::Key << "negate" << YAML::Value << 0;
-  out << YAML::Key << "occupied_thresh" << YAML::Value << "0.65";
-  out << YAML::Key << "free_thresh" << YAML::Value << "0.196";
+      << exactDecimal(x) << exactDecimal(y) << exactDecimal(frame.yaw) << YAML::EndSeq;
+  out << YAML::Key << "negate" << YAML::Value << (frame.negate ? 1 : 0);
+  out << YAML::Key << "occupied_thresh" << YAML::Value
+      << (frame.occupiedThresh == 0.65 ? std::string("0.65") : exactDecimal(frame.occupiedThresh));
+  out << YAML::Key << "free_thresh" << YAML::Value
+      << (frame.freeThresh == 0.196 ? std::string("0.196") : exactDecimal(frame.freeThresh));
   out << YAML::EndMap;
   return std::string(out.c_str()) + "\n";
 }
@@ -322,8 +378,10 @@ bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::
   std::int64_t south = 0;
   const std::int64_t lowest = std::numeric_limits<int>::min();
   const std::int64_t highest = std::numeric_limits<int>::max();
-  if (!originCell(info.originX, info.resolution, west) ||
-      !originCell(info.originY, info.resolution, south) || west < lowest || south < lowest ||
+  MapFrame& frame = info.frame;
+  if (frame.source.empty()) frame.source = "ROS image " + path + " (map_server defaults)";
+  if (!originCell(frame.originX, frame.resolution, west) ||
+      !originCell(frame.originY, frame.resolution, south) || west < lowest || south < lowest ||
       west + image.width - 1 > highest || south + image.height - 1 > highest) {
     error = "the map's origin lies outside the cells a map can address";
     return false;
@@ -333,9 +391,20 @@ bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::
     error = "the map " + path + " is larger than a map can hold";
     return false;
   }
-  if (std::fabs(info.resolution - kCellMetres) > 1e-9)
-    warning = "The map's cells are " + formatG6(info.resolution) +
-              " m, not 0.1 m: it was read one pixel per 100 mm cell.";
+  // The image's bottom-left pixel sits on cell (west, south): the frame's origin is the world
+  // position of cell (0, 0), which puts that pixel's corner where the description says.
+  double shiftX = 0.0;
+  double shiftY = 0.0;
+  MapFrame atZero = frame;
+  atZero.originX = 0.0;
+  atZero.originY = 0.0;
+  cornerOf(atZero, static_cast<int>(west), static_cast<int>(south), shiftX, shiftY);
+  frame.originX = withoutNoise(frame.originX - shiftX);
+  frame.originY = withoutNoise(frame.originY - shiftY);
+  map.setFrame(frame);
+  if (frame.resolution != 0.1)
+    warning = "The map's cells are " + formatG6(frame.resolution) +
+              " m, not 0.1 m: distances and coordinates are millimetres of the map's own frame.";
   return true;
 }
 
@@ -355,6 +424,10 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
     error = "the map is too large for an image";
     return false;
   }
+  const MapFrame& frame = map.frame();
+  const RosReadMode written = writtenMode(frame, mode);
+  ClassPixels classes;
+  if (!classPixels(frame, classes, error)) return false;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height));
   std::vector<bool> unknown(pixels.size());
   std::size_t index = 0;
@@ -362,25 +435,35 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
     for (std::int64_t x = west; x <= east; ++x) {
       const double value = map.get(static_cast<int>(x), static_cast<int>(y));
       unknown[index] = isUnknownValue(value);
-      pixels[index++] = mode == RosWriteMode::Scale ? scalePixel(value) : trinaryPixel(value);
+      switch (written) {
+        case RosReadMode::Scale:
+          pixels[index++] = scalePixel(value, frame, classes);
+          break;
+        case RosReadMode::Raw:
+          pixels[index++] = rawPixel(value);
+          break;
+        case RosReadMode::Trinary:
+          pixels[index++] = trinaryPixel(value, classes);
+          break;
+      }
     }
   }
   // In scale mode the map server takes only a transparent pixel as unknown.
-  const bool alpha =
-      mode == RosWriteMode::Scale && std::find(unknown.begin(), unknown.end(), true) != unknown.end();
+  const bool alpha = written == RosReadMode::Scale &&
+                     std::find(unknown.begin(), unknown.end(), true) != unknown.end();
   const std::string imagePath =
       alpha ? std::filesystem::path(yamlPath).replace_extension(".png").string()
             : rosImagePathFor(yamlPath);
   std::string imageBytes;
   if (!(alpha ? encodeImage(static_cast<int>(width), static_cast<int>(height), "RGBA",
-                            withAlpha(pixels, unknown), "PNG", imageBytes, error)
+                            withAlpha(pixels, unknown, scalePixel(0.5, frame, classes)), "PNG", imageBytes, error)
               : encodeImage(static_cast<int>(width), static_cast<int>(height), "I", pixels,
                             "PGM", imageBytes, error)))
     return false;
   std::string description;
   try {
     description = describeMap(std::filesystem::path(imagePath).filename().string(), west, south,
-                              mode);
+                              written, frame);
   } catch (const std::exception& e) {
     error = std::string("cannot describe the map: ") + e.what();
     return false;

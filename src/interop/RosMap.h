@@ -15,15 +15,19 @@ enum class RosWriteMode {
 // Reads a ROS map_server map given by its .yaml (which names the image) or by a bare .pgm/.png
 // image (read with map_server's defaults) into the map, which is cleared first. The image's
 // bottom-left pixel lands on the cell of the origin and rows go north; the map's extent is the
-// whole image. warning receives a notice when the cells are not 0.1 m (they are read one pixel a
-// cell all the same). On failure error holds one line and the map is untouched. Never throws.
+// whole image. The map's frame becomes the description's (resolution, origin with yaw, negate,
+// thresholds, mode), its origin moved to cell (0, 0). warning receives a notice when the cells
+// are not 0.1 m (read one pixel a cell). On failure error holds one line and the map is
+// untouched. Never throws.
 bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::string& warning);
 
 // Writes the map's extent as a ROS map: the .yaml named and an image beside it with the same name
-// ending in .pgm, each written through a temporary file renamed into place. Cells are 0.1 m and
-// the origin is the extent's south-west corner. In scale mode the map server reads no grey level
-// as unknown, only a transparent pixel: a map with unknown cells (0.5) is then written as a .png
-// with alpha instead. On failure error holds one line. Never throws.
+// ending in .pgm, each written through a temporary file renamed into place. The map's frame gives
+// the resolution, negate, thresholds and the origin (the world position of the extent's
+// south-west corner, yaw included); a map read in scale or raw mode is written in that mode, any
+// other in the mode asked. In scale mode the map server reads no grey level as unknown, only a
+// transparent pixel: a map with unknown cells (0.5) is then written as a .png with alpha instead.
+// On failure error holds one line. Never throws.
 bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode mode,
                  std::string& error);
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <sstream>
+#include <string>
 
 #include "grid/NumberText.h"
 #include "runs/RobotRun.h"
@@ -43,20 +45,81 @@ void widenRunBounds(RunBounds& bounds, double xCells, double yCells) {
 }
 
 int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds) {
+  return readRunFile(in, run, bounds, MapFrame{});
+}
+
+int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame) {
   TokenReader reader(in);
   int count = 0;
   double record[3] = {0.0, 0.0, 0.0};
   for (;;) {
     for (double& number : record)
       if (!reader.nextDouble(number)) return count;
-    const auto x = cellOf(record[0]);
-    const auto y = cellOf(record[1]);
+    double ux = 0.0;
+    double uy = 0.0;
+    frame.worldToUnits(record[0], record[1], ux, uy);
+    const auto x = cellOf(ux);
+    const auto y = cellOf(uy);
     const auto heading = cellOf(record[2]);
     if (!x || !y || !heading) return count;
     if (!run.appendRecord(*x, *y, *heading)) return count;
-    widenRunBounds(bounds, record[0] * kCellsPerMillimetre, record[1] * kCellsPerMillimetre);
+    widenRunBounds(bounds, ux * kCellsPerMillimetre, uy * kCellsPerMillimetre);
     ++count;
   }
+}
+
+namespace {
+
+// The eight numbers of a TUM line, or false when it does not hold exactly eight finite numbers.
+bool parseTumLine(const std::string& line, double (&numbers)[8]) {
+  std::istringstream fields(line);
+  TokenReader reader(fields);
+  for (double& number : numbers)
+    if (!reader.nextDouble(number) || !std::isfinite(number)) return false;
+  double extra = 0.0;
+  return !reader.nextDouble(extra);
+}
+
+bool isSkipped(const std::string& line) {
+  const auto first = line.find_first_not_of(" \t\r");
+  return first == std::string::npos || line[first] == '#';
+}
+
+// The cell of path units, rounded down, or nothing when it does not fit an int.
+std::optional<std::int32_t> floorCellOf(double units) {
+  const double cell = std::floor(units * kCellsPerMillimetre);
+  if (!(cell >= INT32_MIN && cell <= INT32_MAX)) return std::nullopt;
+  return static_cast<std::int32_t>(cell);
+}
+
+}  // namespace
+
+int readTumFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame) {
+  constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+  int count = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (isSkipped(line)) continue;
+    double n[8];
+    if (!parseTumLine(line, n)) return count;
+    double ux = 0.0;
+    double uy = 0.0;
+    frame.worldToUnits(n[1] * 1000.0, n[2] * 1000.0, ux, uy);
+    const auto x = floorCellOf(ux);
+    const auto y = floorCellOf(uy);
+    const double qx = n[4], qy = n[5], qz = n[6], qw = n[7];
+    const double yaw = std::atan2(2.0 * (qw * qz + qx * qy), 1.0 - 2.0 * (qy * qy + qz * qz));
+    const auto heading = cellOf((yaw - frame.yaw) * kDegreesPerRadian);
+    if (!x || !y || !heading) return count;
+    if (!run.appendRecord(*x, *y, *heading)) return count;
+    widenRunBounds(bounds, *x, *y);
+    ++count;
+  }
+  return count;
+}
+
+bool isTumTrajectoryName(const std::string& path) {
+  return path.ends_with(".tum") || path.ends_with(".txt");
 }
 
 }  // namespace vintrel

@@ -13,6 +13,7 @@
 #include "app/Platform.h"
 #include "grid/GridMap.h"
 #include "grid/MapFiles.h"
+#include "interop/FrameFile.h"
 #include "interop/MapFileFormats.h"
 #include "planning/PlannedPath.h"
 
@@ -44,10 +45,16 @@ void newMap(AppState& state) {
       !askYesNo(state, "Are you sure?", "Lose changes in current map?"))
     return;
   if (runNewMapDialog(state) == -1) return;
+  if (state.edit.newMapSquare > 100000) {
+    message(state, "The square size must be at most 100000 mm (100 m)", "Error");
+    return;
+  }
   if (!state.map)
     createMap(state);
   else
     state.map->clear();
+  // The squares are the new map's cells: millimetres typed become its cell size.
+  state.map->setFrame(newMapFrame(state.edit.newMapSquare));
   state.edit.averagedCount = 1;
   state.mapLoaded = true;
   state.path.plannerMapReady = false;
@@ -71,7 +78,17 @@ bool loadPointList(AppState& state, const std::string& name) {
     message(state, name, "Error - Unable to open  File");
     return false;
   }
-  if (readPointList(*state.map, in)) state.mapLoaded = true;
+  MapFrame frame;
+  frame.source = "point list " + name + " (no frame file: 0.1 m cells at the origin)";
+  std::string error;
+  if (!readFrameBeside(name, frame, error)) {
+    message(state, error, "Error - Invalid File");
+    return false;
+  }
+  if (readPointList(*state.map, in)) {
+    state.mapLoaded = true;
+    state.map->setFrame(frame);
+  }
   return true;
 }
 
@@ -200,9 +217,14 @@ void compareCommand(AppState& state, MapButton id) {
   if (id == MapButton::AverageMaps) state.fileName.clear();
   if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
   auto other = std::make_unique<GridMap>(100, 1, 0.5);
-  // Read as a compact file whatever the name says.
-  if (!other->loadCompact(state.fileName)) {
+  // Read as a compact file whatever the name says, with the frame file beside it.
+  std::string error;
+  if (!loadCompactMap(state.fileName, *other, error)) {
     message(state, texts.unreadableText, "Error");
+    return;
+  }
+  if (!other->frame().samePlaceAs(state.map->frame())) {
+    message(state, kDifferentFramesText, "Error");
     return;
   }
   switch (id) {

@@ -34,6 +34,12 @@ namespace {
 
 constexpr int PATH_SCALE = 100;
 
+// Path and goal files hold millimetres of the current map's world (the plain frame without a map).
+const MapFrame& fileFrame(const AppState& app) {
+  static const MapFrame plain;
+  return app.mapLoaded && app.map ? app.map->frame() : plain;
+}
+
 // The path raster is made on demand. It may hold twice as many cells as the map (at least 16M),
 // so that a path file with far-off coordinates cannot make it take gigabytes.
 PlannedPath& plannedPath(AppState& app) {
@@ -88,7 +94,7 @@ void loadPath(AppState& app) {
     message(app, app.fileName, "Error - Unable to open file");
     return;
   }
-  for (const Segment& segment : readGroups(in)) {
+  for (const Segment& segment : readGroups(in, fileFrame(app))) {
     app.path.pathSegments.insert(segment);
     grid.drawSegment(segment.x1, segment.y1, segment.x2, segment.y2);
   }
@@ -106,7 +112,7 @@ void savePath(AppState& app) {
   dialogOptions.askBeforeOverwrite = true;
   if (!app.platform->saveFileDialog(dialogOptions, app.fileName)) return;
   const bool saved = writeFileAtomically(
-      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.pathSegments); });
+      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.pathSegments, fileFrame(app)); });
   if (!saved) message(app, app.fileName, "Error-Save Failed at Path:");
 }
 
@@ -139,7 +145,7 @@ void loadGoals(AppState& app) {
     message(app, "Could not open file", "Error");
     return;
   }
-  const GoalRun run = planGoalPairs(*app.map, planner, readGroups(in), app.path.goalPairs, app.path.pathSegments, grid);
+  const GoalRun run = planGoalPairs(*app.map, planner, readGroups(in, fileFrame(app)), app.path.goalPairs, app.path.pathSegments, grid);
   message(app, goalRunText(run), "Result");
   invalidateMapArea(app, true);
 }
@@ -155,7 +161,7 @@ void saveGoals(AppState& app) {
   dialogOptions.askBeforeOverwrite = true;
   if (!app.platform->saveFileDialog(dialogOptions, app.fileName)) return;
   const bool saved = writeFileAtomically(
-      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.goalPairs); });
+      app.fileName, [&app](std::ostream& out) { return writeGroups(out, app.path.goalPairs, fileFrame(app)); });
   if (!saved) message(app, "Unable to open file for saving", "Error:");
 }
 
@@ -175,7 +181,8 @@ bool somethingToMeasure(AppState& app) {
 
 void pathLength(AppState& app) {
   if (!somethingToMeasure(app)) return;
-  message(app, formatPathLength(totalPathLength(app.path.pathSegments)), "Length of all paths (in mm)");
+  const double units = totalPathLength(app.path.pathSegments);
+  message(app, formatPathLength(app.map->frame().unitsToMillimetres(units)), "Length of all paths (in mm)");
 }
 
 void pathValidity(AppState& app) {

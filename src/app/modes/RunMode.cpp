@@ -14,6 +14,7 @@
 #include "app/Panels.h"
 #include "app/Platform.h"
 #include "grid/Directions.h"
+#include "grid/GridMap.h"
 #include "runs/RobotRun.h"
 #include "app/modes/RunAnimation.h"
 #include "runs/RunFile.h"
@@ -132,7 +133,11 @@ RunLoadStatus loadRunFile(AppState& app, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return RunLoadStatus::Unopenable;
   auto run = std::make_unique<RobotRun>();
-  const int count = readRunFile(in, *run, app.runs.runBounds);
+  // Positions are millimetres (metres in a TUM trajectory) of the loaded map's world.
+  static const MapFrame plain;
+  const MapFrame& frame = app.mapLoaded && app.map ? app.map->frame() : plain;
+  const int count = isTumTrajectoryName(path) ? readTumFile(in, *run, app.runs.runBounds, frame)
+                                              : readRunFile(in, *run, app.runs.runBounds, frame);
   run->shrinkToFit();
   app.runs.robotRuns[size_t(app.runs.runCount)] = std::move(run);
   app.runs.longestRun = std::max(app.runs.longestRun, count);

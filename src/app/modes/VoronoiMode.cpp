@@ -22,7 +22,6 @@ namespace {
 // More obstacle cells than this and the user is asked first; counting stops a little above it.
 constexpr int kObstaclesWithoutQuestion = 55;
 constexpr int kObstacleCountLimit = 60;
-constexpr int kMillimetresPerCell = 100;
 
 // Obstacle cells (>= 0.5) column by column from the west, each column from the north; the count
 // is checked before every column and cell, so it never goes past the limit by more than one.
@@ -54,7 +53,7 @@ void calcVoronoi(AppState& state) {
       !askYesNo(state, "Calculating a Voronoi Diagram can take \na very long time. Are you sure?",
                 "Wait!!!"))
     return;
-  const double clearance = static_cast<double>(state.path.keepOffDistance / kMillimetresPerCell);
+  const double clearance = state.map->frame().wholeCellsIn(state.path.keepOffDistance);
   std::unique_ptr<VoronoiTracer> prepared =
       VoronoiGraph::prepare(state.map.get(), 0.5, clearance, -1.0, -1.0,
                             state.voronoi.unknownIsObstacle);
