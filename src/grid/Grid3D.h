@@ -15,6 +15,7 @@
 #include "grid/GridMemory.h"
 #include "grid/GridTile.h"
 #include "grid/QuadTile.h"
+#include "grid/ReadStop.h"
 #include "grid/TileArena.h"
 
 namespace vintrel {
@@ -305,10 +306,21 @@ class Grid3D {
   {
     return saveCompactGrid(*this, path);
   }
+  bool saveCompact(const std::string& path, std::string& error) const
+    requires(std::is_same_v<Cell, double> && TileType::kDense)
+  {
+    return saveCompactGrid(*this, path, error);
+  }
   bool loadCompact(const std::string& path)
     requires(std::is_same_v<Cell, double> && TileType::kDense)
   {
     return loadCompactGrid(*this, path);
+  }
+  // The same, telling how the reading ended (a file that ends early still loads).
+  bool loadCompact(const std::string& path, ReadStop& stop)
+    requires(std::is_same_v<Cell, double> && TileType::kDense)
+  {
+    return loadCompactGrid(*this, path, stop);
   }
 
   // Changes the value that unwritten cells read (tiles already made keep what they hold).
@@ -596,6 +608,9 @@ using IntQuadGrid = Grid3D<std::int32_t, QuadTile>;
 
 // The compact file format (CompactFile.cpp).
 bool saveCompactGrid(const FloatGrid& grid, const std::string& path);
+bool saveCompactGrid(const FloatGrid& grid, const std::string& path, std::string& error);
+
 bool loadCompactGrid(FloatGrid& grid, const std::string& path);
+bool loadCompactGrid(FloatGrid& grid, const std::string& path, ReadStop& stop);
 
 }  // namespace vintrel

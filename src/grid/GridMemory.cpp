@@ -60,4 +60,8 @@ void GridMemory::setLimit(std::int64_t bytes) {
   limitBytes().store(bytes > 0 ? bytes : defaultLimit(), std::memory_order_relaxed);
 }
 
+std::string spanTooLarge(std::int64_t cellBudget) {
+  return "the map spans more than the " + std::to_string(cellBudget) + " cells a map can hold";
+}
+
 }  // namespace vintrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vintrel {
 
@@ -19,6 +20,9 @@ class GridMemory {
   // A limit in bytes; 0 or less restores the default.
   static void setLimit(std::int64_t bytes);
 };
+
+// The refusal of work over a box of more cells than a grid's budget, as one phrase.
+std::string spanTooLarge(std::int64_t cellBudget);
 
 // Sets a lower limit for the life of a scope (tests).
 class ScopedGridMemoryLimit {
