@@ -1,13 +1,19 @@
 // Feeds arbitrary bytes to the readers of outside map formats: a ROS map's .yaml (beside a small
 // valid image it may name), a bare image taken as PGM or PNG, and a grid benchmark map. The first
-// byte chooses the reader. None may crash, leak, or allocate past the map's cell budget.
+// byte chooses the reader. None may crash, leak, or take memory out of proportion to the bytes at
+// the real cell budget. The files live in a folder of this process that is removed at its end;
+// folders of processes that were killed are removed by the next run.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "grid/GridMap.h"
 #include "interop/MovingAi.h"
@@ -15,16 +21,39 @@
 
 namespace {
 
+const std::string kPrefix = "vintrel-fuzz-rosmap-";
+
+// Removes the folders of earlier runs whose process is gone.
+void removeDeadFolders() {
+  std::error_code code;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), code)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      std::filesystem::remove_all(entry.path(), code);
+  }
+}
+
+void removeOwnFolder();
+
 const std::filesystem::path& folder() {
   static const std::filesystem::path path = [] {
+    removeDeadFolders();
     const std::filesystem::path made =
-        std::filesystem::temp_directory_path() / ("vintrel-fuzz-rosmap-" + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() / (kPrefix + std::to_string(getpid()));
     std::filesystem::create_directories(made);
+    std::atexit(removeOwnFolder);
     std::ofstream image(made / "m.pgm", std::ios::binary);
     image << "P5\n3 2\n255\n" << std::string("\x00\xCD\xFE\xFE\x00\x00", 6);
     return made;
   }();
   return path;
+}
+
+void removeOwnFolder() {
+  std::error_code code;
+  std::filesystem::remove_all(folder(), code);
 }
 
 std::string writeInput(const char* name, const std::uint8_t* data, std::size_t size) {
@@ -39,7 +68,6 @@ std::string writeInput(const char* name, const std::uint8_t* data, std::size_t s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   vintrel::GridMap map;
-  map.setCellBudget(4'000'000);  // keeps each run small; the refusal path is what is exercised
   std::string error;
   std::string warning;
   switch (data[0] % 4) {
@@ -56,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       vintrel::readMovingAi(writeInput("f.txt", data + 1, size - 1), map, error);
       break;
   }
+  std::error_code code;
+  for (const char* name : {"f.yaml", "f.pgm", "f.png", "f.txt"})
+    std::filesystem::remove(folder() / name, code);
   (void)map.get(0, 0);
   return 0;
 }

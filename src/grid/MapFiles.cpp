@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "grid/AtomicFile.h"
+#include "grid/InputFile.h"
 #include "grid/NumberText.h"
 #include "interop/MapImage.h"
 #include "interop/RosMap.h"
@@ -31,20 +32,35 @@ bool toCellIndex(double value, int& index) {
 }  // namespace
 
 bool readPointList(GridMap& map, std::istream& in) {
+  ReadStop stop;
+  return readPointList(map, in, stop);
+}
+
+bool readPointList(GridMap& map, std::istream& in, ReadStop& stop) {
+  stop = ReadStop{};
   TokenReader reader(in);
   bool stored = false;
   for (;;) {
+    if (reader.atEnd()) break;
     double x = 0.0;
     double y = 0.0;
     double value = 0.0;
-    if (!reader.nextDouble(x) || !reader.nextDouble(y) || !reader.nextDouble(value)) break;
     int cx = 0;
     int cy = 0;
-    if (!toCellIndex(x, cx) || !toCellIndex(y, cy)) break;
+    if (!reader.nextDouble(x) || !reader.nextDouble(y) || !reader.nextDouble(value) ||
+        !toCellIndex(x, cx) || !toCellIndex(y, cy)) {
+      // The end of the text, or a triple cut short or unusable: the reading stops there.
+      const bool atEnd = reader.atEnd();
+      stop.early = true;
+      stop.atNonNumber = !atEnd;
+      stop.offset = reader.offset();
+      break;
+    }
     if (value < 0.0) value = 0.0;
     if (value > 1.0) value = 1.0;
     if (!map.set(value, cx, cy)) return false;
     stored = true;
+    ++stop.read;
   }
   return stored;
 }
@@ -85,11 +101,14 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
   warning.clear();
   if (endsWith(path, ".yaml") || endsWith(path, ".pgm") || endsWith(path, ".png"))
     return readRosMap(path, map, error, warning);
+  if (!checkInputFile(path, error)) return false;
+  ReadStop stop;
   if (isCompactMapName(path)) {
-    if (!map.loadCompact(path)) {
+    if (!map.loadCompact(path, stop)) {
       error = "cannot read the map file " + path;
       return false;
     }
+    warning = stop.describe(path, "cells");
     return true;
   }
   std::ifstream in(path);
@@ -97,10 +116,11 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
     error = "cannot open " + path;
     return false;
   }
-  if (!readPointList(map, in)) {
+  if (!readPointList(map, in, stop)) {
     error = "no map points in " + path;
     return false;
   }
+  warning = stop.describe(path, "points");
   return true;
 }
 
@@ -111,14 +131,20 @@ bool saveMapFile(const std::string& path, const GridMap& map, std::string& error
     error = "name the .yaml of a ROS map to write; its .pgm is written beside it";
     return false;
   }
-  const bool ok = isCompactMapName(path)
-                      ? map.saveCompact(path)
-                      : writeFileAtomically(path, [&](std::ostream& out) {
-                          writePointList(map, out);
-                          return static_cast<bool>(out);
-                        });
-  if (!ok) error = "cannot write " + path;
-  return ok;
+  if (isCompactMapName(path)) return map.saveCompact(path, error);
+  if (!map.isEmpty() &&
+      !map.canWalk(std::int64_t{map.extent(DIR_EAST)} - map.extent(DIR_WEST) + 1,
+                   std::int64_t{map.extent(DIR_NORTH)} - map.extent(DIR_SOUTH) + 1)) {
+    error = "cannot write " + path + ": " + spanTooLarge(map.cellBudget());
+    return false;
+  }
+  return writeFileAtomically(
+      path,
+      [&](std::ostream& out) {
+        writePointList(map, out);
+        return static_cast<bool>(out);
+      },
+      error);
 }
 
 }  // namespace vintrel

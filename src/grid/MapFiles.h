@@ -13,6 +13,8 @@ namespace vintrel {
 // triple was stored. A coordinate that does not fit a cell index ends the reading like a
 // non-number; false also when the map refuses to grow that far.
 bool readPointList(GridMap& map, std::istream& in);
+// The same, telling where a reading that stopped before the end of the text stopped.
+bool readPointList(GridMap& map, std::istream& in, ReadStop& stop);
 
 // Writes every cell of the map's extent as "X Y VALUE", x outer from west, y inner from north.
 void writePointList(const GridMap& map, std::ostream& out);
@@ -22,7 +24,9 @@ bool isCompactMapName(const std::string& path);
 
 // Reads a map file the way Load Map does, chosen by the name: ".map" compact, ".yaml", ".pgm" and
 // ".png" ROS map_server maps, anything else a point list. On failure error holds one line.
-// warning receives a notice that does not stop the load (for example a cell size other than 0.1 m).
+// warning receives a notice that does not stop the load (a cell size other than 0.1 m, or a reading
+// that stopped before the end of the data: how much was read and where it stopped). Inputs that
+// are not regular files are refused.
 bool loadMapFile(const std::string& path, GridMap& map, std::string& error);
 bool loadMapFile(const std::string& path, GridMap& map, std::string& error, std::string& warning);
 
