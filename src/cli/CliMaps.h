@@ -13,6 +13,10 @@ bool loadInputMap(const std::string& path, GridMap& map);
 // Reads a second map the way the comparison commands do: the compact format whatever the name.
 bool loadSecondMap(const std::string& path, GridMap& map);
 
+// Whether work over every cell of the box stays within the map's budget; reports the refusal
+// itself ("what: the map spans more than ...").
+bool checkWalk(const GridMap& map, const CellBox& box, const std::string& what);
+
 // Saves by the name's extension; reports the failure itself.
 bool saveOutputMap(const std::string& path, const GridMap& map);
 

@@ -136,53 +136,78 @@ bool checkOutputFile(const std::string& path, std::string& error) {
   return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write,
-                         std::string& error) {
+PreparedFile::~PreparedFile() {
+  if (fd_ >= 0) {
+    ::unlink(temp_.c_str());
+    ::close(fd_);
+  }
+}
+
+bool PreparedFile::prepare(const std::string& path, const std::function<bool(std::ostream&)>& write,
+                           std::string& error) {
+  if (fd_ >= 0) return false;
   if (!checkOutputFile(path, error)) return false;
+  path_ = path;
   struct stat old {};
   const bool replacing = ::stat(path.c_str(), &old) == 0;
   removeStaleTemporaries(path);
 
   std::random_device seed;
-  std::string temp;
-  FileDescriptor file;
-  for (int attempt = 0; attempt < 16 && file.fd < 0; ++attempt) {
-    temp = path + ".tmp-" + std::to_string(seed() % 1000000000u);
-    file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file.fd < 0 && errno != EEXIST) break;
+  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+    temp_ = path + ".tmp-" + std::to_string(seed() % 1000000000u);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
   }
-  if (file.fd < 0) {
+  if (fd_ < 0) {
     error = "cannot write " + path + ": " + systemReason(errno);
     return false;
   }
-  ::flock(file.fd, LOCK_EX);  // tells later saves that this temporary file is in use
-  const auto fail = [&](int reason) {
-    ::unlink(temp.c_str());
-    error = "cannot write " + path + (reason != 0 ? ": " + systemReason(reason) : std::string());
-    return false;
-  };
-  if (replacing) ::fchmod(file.fd, old.st_mode & 07777);  // the replaced file's permissions
+  ::flock(fd_, LOCK_EX);  // tells later saves that this temporary file is in use
+  if (replacing) ::fchmod(fd_, old.st_mode & 07777);  // the replaced file's permissions
 
-  FileBuffer buffer(file.fd);
+  FileBuffer buffer(fd_);
   bool written = false;
   {
     std::ostream out(&buffer);
-    try {
-      written = write(out);
-    } catch (...) {
-      ::unlink(temp.c_str());
-      throw;
-    }
+    written = write(out);  // an exception leaves the destructor to remove the temporary file
     out.flush();
     written = written && out.good();
   }
-  if (buffer.error() != 0) return fail(buffer.error());
-  if (!written) return fail(0);
-  if (::fsync(file.fd) != 0) return fail(errno);
-  syncFolderOf(path);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
-  syncFolderOf(path);
+  int reason = buffer.error();
+  if (reason == 0 && written && ::fsync(fd_) != 0) reason = errno;
+  if (reason != 0 || !written) {
+    error = "cannot write " + path + (reason != 0 ? ": " + systemReason(reason) : std::string());
+    discard();
+    return false;
+  }
   return true;
+}
+
+bool PreparedFile::commit(std::string& error) {
+  if (fd_ < 0) return false;
+  syncFolderOf(path_);
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    error = "cannot write " + path_ + ": " + systemReason(errno);
+    discard();
+    return false;
+  }
+  syncFolderOf(path_);
+  ::close(fd_);
+  fd_ = -1;
+  return true;
+}
+
+void PreparedFile::discard() {
+  if (fd_ < 0) return;
+  ::unlink(temp_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write,
+                         std::string& error) {
+  PreparedFile file;
+  return file.prepare(path, write, error) && file.commit(error);
 }
 
 bool writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write) {

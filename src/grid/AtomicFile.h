@@ -17,6 +17,28 @@ bool writeFileAtomically(const std::string& path, const std::function<bool(std::
                          std::string& error);
 bool writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
+// The two halves of writeFileAtomically, for saves of several files that are renamed into place
+// together: prepare writes and flushes the locked temporary file, commit renames it into place.
+// A prepared file never committed is removed when the object ends.
+class PreparedFile {
+ public:
+  PreparedFile() = default;
+  ~PreparedFile();
+  PreparedFile(const PreparedFile&) = delete;
+  PreparedFile& operator=(const PreparedFile&) = delete;
+
+  bool prepare(const std::string& path, const std::function<bool(std::ostream&)>& write,
+               std::string& error);
+  bool commit(std::string& error);
+
+ private:
+  void discard();
+
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
 // Checks that path can be the target of a save: not a folder, nor a device or FIFO, in a folder
 // that exists. On false error holds one line. Nothing is written.
 bool checkOutputFile(const std::string& path, std::string& error);

@@ -28,9 +28,9 @@ namespace vintrel {
 // whose entries come in blocks of kBlockSide x kBlockSide tiles made on first use and found by
 // their position, so growth costs time and memory for what it makes, not for the distance.
 //
-// The budget: the tiles made, their table and a pointer's worth for every tile spanned (what a
-// flat table would take) may take at most cellBudget() * sizeof(Cell) bytes; writes and growth
-// past that are refused. Every grid
+// The budget: growth is refused, with nothing changed, when the tiles spanned would take more than
+// cellBudget() * sizeof(Cell) bytes were every one of them made (their objects, cells and share of
+// the table), so that making a tile inside the bounds never passes it. Every grid
 // of the process also charges what it takes to GridMemory, whose limit fails as running out of
 // memory does (std::bad_alloc).
 template <typename Cell, template <typename> class Tile>
@@ -215,7 +215,7 @@ class Grid3D {
     if (!vertical && dir != DIR_EAST && dir != DIR_WEST) return false;
     const std::int64_t cols = tileCols_ + (vertical ? 0 : std::int64_t{count});
     const std::int64_t rows = tileRows_ + (vertical ? std::int64_t{count} : 0);
-    if (!fitsBudget(cols, rows, 0)) return false;
+    if (!fitsBudget(cols, rows)) return false;
     const std::int64_t newMinX = tileMinX_ - (dir == DIR_WEST ? std::int64_t{count} * tileSize_ : 0);
     const std::int64_t newMinY = tileMinY_ - (dir == DIR_SOUTH ? std::int64_t{count} * tileSize_ : 0);
     if (!coordinatesFit(newMinX, newMinY, cols, rows)) return false;
@@ -275,6 +275,8 @@ class Grid3D {
   std::int64_t heldBytes() const { return tileBytes_ + tableBytes_; }
   // Tiles that hold memory.
   std::int64_t tilesMade() const { return tilesMade_; }
+  // Whether a grid of this shape may span cols x rows tiles (readers ask before they clear a map).
+  bool mayHoldTiles(std::int64_t cols, std::int64_t rows) const { return fitsBudget(cols, rows); }
 
   // Whether walking (and writing) every cell of a box of that many cells stays within the budget:
   // work that visits every cell of a box asks this before it starts.
@@ -404,10 +406,8 @@ class Grid3D {
   TileType* tileFor(int x, int y) {
     if (TileType* tile = locate(x, y)) return tile;
     TileType** place = slot(x, y);
-    std::int64_t blockCost = 0;
-    if (!place) blockCost = kBlockBytes;
+    const std::int64_t blockCost = place ? 0 : kBlockBytes;
     const std::int64_t tileCost = tileBytes();
-    if (!fitsBudget(tileCols_, tileRows_, blockCost + tileCost)) return nullptr;
     if (!place) {
       const std::int64_t blockCol = floorDivide(floorDivide(x, tileSize_), kBlockSide);
       const std::int64_t blockRow = floorDivide(floorDivide(y, tileSize_), kBlockSide);
@@ -453,6 +453,14 @@ class Grid3D {
       bytes += static_cast<std::int64_t>(TileType::cellCount(tileSize_, layers_) * sizeof(Cell));
     return bytes;
   }
+  // What the budget counts for every tile spanned: its object, its cells (a quadtree tile's at
+  // most as many as a dense one's) and its share of the table.
+  std::int64_t spanBytesPerTile() const {
+    return static_cast<std::int64_t>(sizeof(TileType)) +
+           static_cast<std::int64_t>(static_cast<std::size_t>(tileSize_) * tileSize_ * layers_ *
+                                     sizeof(Cell)) +
+           kBlockBytes / (kBlockSide * kBlockSide) + 1;
+  }
 
   // The side a lookup reports for a cell outside the tiles: rows are resolved before columns.
   int sideBeyond(int x, int y) const {
@@ -478,15 +486,13 @@ class Grid3D {
     return n > (1 << 30) ? (1 << 30) : static_cast<int>(n);
   }
 
-  // Whether spanning cols x rows tiles, with the tiles made so far and extra bytes more, stays
-  // within the budget: every tile spanned counts a table entry, made or not.
-  bool fitsBudget(std::int64_t cols, std::int64_t rows, std::int64_t extra) const {
-    constexpr std::int64_t kEntry = sizeof(void*);
-    const std::int64_t budget = byteBudget();
-    if (cols > budget / kEntry || rows > budget / kEntry) return false;
-    if (cols > 0 && rows > budget / kEntry / cols) return false;
-    const std::int64_t span = cols * rows * kEntry;
-    return tileBytes_ + tableBytes_ + extra <= budget - span;
+  // Whether spanning cols x rows tiles stays within the budget were every one of them made: making
+  // a tile inside the bounds then never passes it.
+  bool fitsBudget(std::int64_t cols, std::int64_t rows) const {
+    const std::int64_t perTile = spanBytesPerTile();
+    const std::int64_t tiles = byteBudget() / perTile;
+    if (cols > tiles || rows > tiles) return false;
+    return cols * rows <= tiles;
   }
 
   bool coordinatesFit(std::int64_t minX, std::int64_t minY, std::int64_t cols,
