@@ -95,8 +95,8 @@ class Grid3D {
   }
 
   // Writes a cell, growing the grid as needed. False for a layer outside the grid, or when the
-  // growth or the tile needed would pass the budget; nothing changes then. Throws std::bad_alloc
-  // when memory runs out (nothing changes then either).
+  // growth needed would pass the budget; nothing changes then. Throws std::bad_alloc when memory
+  // runs out; no cell changes then (the bounds may have grown).
   bool set(Cell value, int x, int y, int layer = 0) {
     if (layer < 0 || layer >= layers_) return false;
     while (!inBounds(x, y)) {
