@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the readers of outside map formats: a ROS map's .yaml (beside a small
 // valid image it may name), a bare image taken as PGM or PNG, and a grid benchmark map. The first
 // byte chooses the reader. None may crash, leak, or take memory out of proportion to the bytes at
-// the real cell budget. The files live in a folder of this process that is removed at its end;
-// folders of processes that were killed are removed by the next run.
+// the real cell budget. The files live in a folder of this process made for each input and removed
+// after it (libFuzzer ends without running exit handlers); a folder a crash left behind is removed
+// by the next run.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -35,25 +36,22 @@ void removeDeadFolders() {
   }
 }
 
-void removeOwnFolder();
-
 const std::filesystem::path& folder() {
   static const std::filesystem::path path = [] {
     removeDeadFolders();
-    const std::filesystem::path made =
-        std::filesystem::temp_directory_path() / (kPrefix + std::to_string(getpid()));
-    std::filesystem::create_directories(made);
-    std::atexit(removeOwnFolder);
-    std::ofstream image(made / "m.pgm", std::ios::binary);
-    image << "P5\n3 2\n255\n" << std::string("\x00\xCD\xFE\xFE\x00\x00", 6);
-    return made;
+    return std::filesystem::temp_directory_path() / (kPrefix + std::to_string(getpid()));
   }();
   return path;
 }
 
-void removeOwnFolder() {
-  std::error_code code;
-  std::filesystem::remove_all(folder(), code);
+// Makes the folder with the small valid image a description may name.
+void makeFolder() {
+  {
+    const std::filesystem::path& made = folder();
+    std::filesystem::create_directories(made);
+    std::ofstream image(made / "m.pgm", std::ios::binary);
+    image << "P5\n3 2\n255\n" << std::string("\x00\xCD\xFE\xFE\x00\x00", 6);
+  }
 }
 
 std::string writeInput(const char* name, const std::uint8_t* data, std::size_t size) {
@@ -67,6 +65,7 @@ std::string writeInput(const char* name, const std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  makeFolder();
   vintrel::GridMap map;
   std::string error;
   std::string warning;
@@ -85,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
   std::error_code code;
-  for (const char* name : {"f.yaml", "f.pgm", "f.png", "f.txt"})
-    std::filesystem::remove(folder() / name, code);
+  std::filesystem::remove_all(folder(), code);
   (void)map.get(0, 0);
   return 0;
 }
