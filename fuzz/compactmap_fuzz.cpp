@@ -1,24 +1,18 @@
-// Feeds arbitrary bytes to the compact map reader: it must never crash, leak or allocate past
-// the grid's cell budget.
+// Feeds arbitrary bytes to the compact map reader at the real cell budget (run it with libFuzzer's
+// -rss_limit_mb): it must never crash, leak, or take memory out of proportion to the bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <string>
+#include <new>
 
-#include <unistd.h>
-
+#include "FuzzFiles.h"
 #include "grid/GridMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/vintrel-fuzz-compact-" + std::to_string(getpid()) + ".map";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const vintrel::fuzz::MemoryFile file(data, size);
   vintrel::GridMap map;
-  map.setCellBudget(4'000'000);  // keeps each run small; the refusal path is what is exercised
-  map.loadCompact(path);
+  vintrel::ReadStop stop;
+  map.loadCompact(file.path(), stop);
   (void)map.get(0, 0);
+  (void)stop.describe(file.path(), "cells");
   return 0;
 }

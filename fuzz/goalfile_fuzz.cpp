@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pairs.size() > 16) pairs.resize(16);  // a handful of plans per input keeps runs quick
   PointList<Segment> goalPairs, segments;
   PlannedPath grid;
-  grid.setCellBudget(4'000'000);
   planGoalPairs(map, planner, pairs, goalPairs, segments, grid);
   return 0;
 }

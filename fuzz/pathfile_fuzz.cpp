@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   PointList<Segment> segments;
   PlannedPath grid;
-  grid.setCellBudget(4'000'000);  // keeps each run small; the refusal path is what is exercised
   static GridMap map = [] {
     GridMap m(100, 1, 0.5);
     for (int x = -20; x < 20; ++x)

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the point-list reader: it must never crash, leak or allocate past the
-// grid's cell budget, and what it stores must be cell values (0..1).
+// Feeds arbitrary bytes to the point-list reader at the real cell budget: it must never crash,
+// leak or take memory out of proportion to the bytes, and what it stores must be cell values.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   vintrel::GridMap map;
-  map.setCellBudget(4'000'000);
-  if (vintrel::readPointList(map, in) && !map.isEmpty()) {
+  vintrel::ReadStop stop;
+  if (vintrel::readPointList(map, in, stop) && !map.isEmpty()) {
     const double v = map.get(map.extent(vintrel::DIR_WEST), map.extent(vintrel::DIR_NORTH));
     if (!(v >= 0.0 && v <= 1.0)) std::abort();
   }

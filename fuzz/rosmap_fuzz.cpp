@@ -1,13 +1,20 @@
 // Feeds arbitrary bytes to the readers of outside map formats: a ROS map's .yaml (beside a small
 // valid image it may name), a bare image taken as PGM or PNG, and a grid benchmark map. The first
-// byte chooses the reader. None may crash, leak, or allocate past the map's cell budget.
+// byte chooses the reader. None may crash, leak, or take memory out of proportion to the bytes at
+// the real cell budget. The files live in a folder of this process made for each input and removed
+// after it (libFuzzer ends without running exit handlers); a folder a crash left behind is removed
+// by the next run.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "grid/GridMap.h"
 #include "interop/MovingAi.h"
@@ -15,16 +22,36 @@
 
 namespace {
 
+const std::string kPrefix = "vintrel-fuzz-rosmap-";
+
+// Removes the folders of earlier runs whose process is gone.
+void removeDeadFolders() {
+  std::error_code code;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), code)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      std::filesystem::remove_all(entry.path(), code);
+  }
+}
+
 const std::filesystem::path& folder() {
   static const std::filesystem::path path = [] {
-    const std::filesystem::path made =
-        std::filesystem::temp_directory_path() / ("vintrel-fuzz-rosmap-" + std::to_string(getpid()));
+    removeDeadFolders();
+    return std::filesystem::temp_directory_path() / (kPrefix + std::to_string(getpid()));
+  }();
+  return path;
+}
+
+// Makes the folder with the small valid image a description may name.
+void makeFolder() {
+  {
+    const std::filesystem::path& made = folder();
     std::filesystem::create_directories(made);
     std::ofstream image(made / "m.pgm", std::ios::binary);
     image << "P5\n3 2\n255\n" << std::string("\x00\xCD\xFE\xFE\x00\x00", 6);
-    return made;
-  }();
-  return path;
+  }
 }
 
 std::string writeInput(const char* name, const std::uint8_t* data, std::size_t size) {
@@ -38,8 +65,8 @@ std::string writeInput(const char* name, const std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  makeFolder();
   vintrel::GridMap map;
-  map.setCellBudget(4'000'000);  // keeps each run small; the refusal path is what is exercised
   std::string error;
   std::string warning;
   switch (data[0] % 4) {
@@ -56,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       vintrel::readMovingAi(writeInput("f.txt", data + 1, size - 1), map, error);
       break;
   }
+  std::error_code code;
+  std::filesystem::remove_all(folder(), code);
   (void)map.get(0, 0);
   return 0;
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time (default 60 s).
+# Builds the libFuzzer targets with clang and runs each for a bounded time (default 60 s) at the
+# readers' real cell budget, under libFuzzer's memory limit (FUZZ_RSS_MB, default 2048): an input
+# of a few kilobytes that takes more memory than that is a finding.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,14 +15,14 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
+cmake --build build-fuzz -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 status=0
 for target in "${targets[@]}"; do
   corpus="fuzz-corpus/$target"
   mkdir -p "$corpus"
   seeds="fuzz/seeds/${target%_fuzz}"
   echo "== $target for ${seconds}s"
-  if ! build-fuzz/"$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+  if ! build-fuzz/"$target" -max_total_time="$seconds" -rss_limit_mb="${FUZZ_RSS_MB:-2048}" -timeout=20 \
       "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ); then
     status=1
   fi

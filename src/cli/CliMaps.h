@@ -14,6 +14,10 @@ bool loadInputMap(const std::string& path, GridMap& map);
 // with its frame file; refuses a map whose frame differs from the first map's.
 bool loadSecondMap(const std::string& path, GridMap& map, const GridMap& first);
 
+// Whether work over every cell of the box stays within the map's budget; reports the refusal
+// itself ("what: the map spans more than ...").
+bool checkWalk(const GridMap& map, const CellBox& box, const std::string& what);
+
 // Saves by the name's extension; reports the failure itself.
 bool saveOutputMap(const std::string& path, const GridMap& map);
 

@@ -25,4 +25,16 @@ void setupAll(CLI::App& app, int& exitCode) {
 
 void reportError(const std::string& line) { std::cerr << "vintrel-cli: " << line << '\n'; }
 
+namespace {
+bool warnedFlag = false;
+}  // namespace
+
+void reportWarning(const std::string& line) {
+  std::cerr << "vintrel-cli: warning: " << line << '\n';
+  warnedFlag = true;
+}
+
+bool warned() { return warnedFlag; }
+
+
 }  // namespace vintrel::cli

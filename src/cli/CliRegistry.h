@@ -19,6 +19,12 @@ void setupAll(CLI::App& app, int& exitCode);
 // Prints one error line on stderr.
 void reportError(const std::string& line);
 
+// Prints one warning line on stderr ("vintrel-cli: warning: ..."): a file read only in part. With
+// --strict the command then ends with exit status 2 (kExitBadInput) once it has done its work.
+void reportWarning(const std::string& line);
+// Whether a warning was reported (main then ends with status 2 under --strict).
+bool warned();
+
 // Exit statuses: bad input or an unreadable file, and an operation that failed.
 constexpr int kExitBadInput = 2;
 constexpr int kExitFailed = 1;

@@ -54,6 +54,11 @@ void setupNew(CLI::App& app, int& exitCode) {
     GridMap map;
     map.setFrame(newMapFrame(args->square));
     map.makeBlank(args->height, args->width, args->square);
+    // Sizes under two squares give a map of the centre cell alone.
+    if (args->height / 2 / args->square == 0 && args->width / 2 / args->square == 0)
+      reportWarning("a map of " + std::to_string(args->height) + " x " +
+                    std::to_string(args->width) + " mm in squares of " +
+                    std::to_string(args->square) + " mm holds the centre cell only");
     exitCode = saveOutputMap(args->out, map) ? 0 : kExitFailed;
   });
 }
@@ -83,6 +88,10 @@ void setupCompare(CLI::App& app, int& exitCode) {
     GridMap b;
     if (!loadInputMap(args->a, a) || !loadSecondMap(args->b, b, a)) {
       exitCode = kExitBadInput;
+      return;
+    }
+    if (!checkWalk(a, unionOfExtents(a, b), "cannot compare the maps")) {
+      exitCode = kExitFailed;
       return;
     }
     if (args->correlate) {
@@ -123,7 +132,11 @@ void setupAverage(CLI::App& app, int& exitCode) {
         exitCode = kExitBadInput;
         return;
       }
-      base.averageInto(other, averagedCount);
+      if (!checkWalk(base, unionOfExtents(base, other), "cannot average " + path) ||
+          !base.averageInto(other, averagedCount)) {
+        exitCode = kExitFailed;
+        return;
+      }
       ++averagedCount;
     }
     exitCode = saveOutputMap(args->out, base) ? 0 : kExitFailed;
@@ -162,7 +175,8 @@ void setupGrow(CLI::App& app, int& exitCode) {
     // The distance is millimetres of the map's world: cells are the map's own size.
     if (!map.growObstacles(static_cast<double>(args->distance), args->lowest, args->highest,
                            map.frame().cellMillimetres())) {
-      reportError("growing the obstacles failed");
+      reportError("growing the obstacles failed: the distance reaches too far, or " +
+                  spanTooLarge(map.cellBudget()));
       exitCode = kExitFailed;
       return;
     }
@@ -233,6 +247,11 @@ void setupFill(CLI::App& app, int& exitCode) {
     GridMap map;
     if (!loadInputMap(args->in, map)) {
       exitCode = kExitBadInput;
+      return;
+    }
+    if (!map.canWalkExtent()) {
+      reportError("cannot fill: " + spanTooLarge(map.cellBudget()));
+      exitCode = kExitFailed;
       return;
     }
     const FillRect rect = floodFill(map, args->x, args->y, args->value, args->tolerance);

@@ -10,6 +10,9 @@
 
 #include "cli/CliMaps.h"
 #include "cli/CliRegistry.h"
+#include "grid/InputFile.h"
+#include "grid/NumberText.h"
+#include "grid/ReadStop.h"
 #include "grid/AtomicFile.h"
 #include "planning/GoalPlanner.h"
 #include "planning/PathEvaluation.h"
@@ -23,14 +26,37 @@ namespace {
 // The keep-off dialog's range.
 constexpr int kLongestKeepOffMm = 1000;
 
-// Reads the groups of a path or goal file; reports an unreadable file itself.
+// Reads the groups of a path or goal file; reports an unreadable file itself, and warns when the
+// reading stopped before the end of the file (at a token that is not a whole number, or a group
+// cut short).
 bool readGroupFile(const std::string& path, const MapFrame& frame, std::vector<Segment>& groups) {
+  std::string error;
+  if (!checkInputFile(path, error)) {
+    reportError(error);
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     reportError(path + ": cannot open the file");
     return false;
   }
   groups = readGroups(in, frame);
+  // Where the reading stopped: past the numbers of the groups read, anything but the end.
+  std::ifstream again(path, std::ios::binary);
+  TokenReader reader(again);
+  int number = 0;
+  for (std::size_t i = 0; i < groups.size() * 4; ++i) reader.nextInt(number);
+  if (!reader.atEnd()) {
+    ReadStop stop;
+    stop.early = true;
+    stop.read = groups.size();
+    int next = 0;
+    while (reader.nextInt(next)) {
+    }
+    stop.atNonNumber = !reader.atEnd();
+    stop.offset = reader.offset();
+    reportWarning(stop.describe(path, "groups of four numbers"));
+  }
   return true;
 }
 

@@ -1,11 +1,17 @@
 #include <CLI/CLI.hpp>
 
+#include <new>
+
 #include "cli/CliRegistry.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Vintrel batch tool: the map, path, Voronoi and rendering operations of Vintrel"};
   app.require_subcommand(1);
   int exitCode = 0;
+  bool strict = false;
+  app.add_flag("--strict", strict,
+               "exit with status 2 when a file could be read only in part (after a warning)");
+  app.fallthrough();
   vintrel::cli::setupAll(app, exitCode);
   try {
     app.parse(argc, argv);
@@ -16,6 +22,11 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     vintrel::cli::reportError(error.what());  // one line, not the usage text
     return vintrel::cli::kExitBadInput;
+  } catch (const std::bad_alloc&) {
+    vintrel::cli::reportError("out of memory: the command was stopped and no file was written");
+    return vintrel::cli::kExitFailed;
   }
+  if (exitCode == 0 && strict && vintrel::cli::warned())
+    return vintrel::cli::kExitBadInput;
   return exitCode;
 }

@@ -6,9 +6,47 @@
 
 namespace vintrel {
 
-// Writes a file through a temporary file in the same folder that is renamed into place only when
-// the writer succeeded and everything reached the disk, so a failed save never destroys the file
-// that was there. False when the file cannot be written; nothing is left behind then.
+// Writes a file through a temporary file in the same folder ("NAME.tmp-NNNN") that is renamed
+// into place only when the writer succeeded: the temporary file is flushed to the disk before the
+// rename and the folder after it, so a failed save or a crash never destroys the file that was
+// there nor leaves a half-written one under its name. A replaced file keeps its permissions. A
+// temporary file is locked while its save runs; every later save of the same name removes the
+// unlocked ones a killed save left behind. False when the file cannot be written; nothing is left
+// behind then, and error holds one line with the system's reason.
+bool writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write,
+                         std::string& error);
 bool writeFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write);
+
+// The two halves of writeFileAtomically, for saves of several files that are renamed into place
+// together: prepare writes and flushes the locked temporary file, commit renames it into place.
+// A prepared file never committed is removed when the object ends.
+class PreparedFile {
+ public:
+  PreparedFile() = default;
+  ~PreparedFile();
+  PreparedFile(const PreparedFile&) = delete;
+  PreparedFile& operator=(const PreparedFile&) = delete;
+
+  bool prepare(const std::string& path, const std::function<bool(std::ostream&)>& write,
+               std::string& error);
+  bool commit(std::string& error);
+
+ private:
+  void discard();
+
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
+// Checks that path can be the target of a save: not a folder, nor a device or FIFO, in a folder
+// that exists. On false error holds one line. Nothing is written.
+bool checkOutputFile(const std::string& path, std::string& error);
+
+// Removes the temporary files of saves of path that were killed (unlocked "NAME.tmp-*" files).
+void removeStaleTemporaries(const std::string& path);
+
+// Flushes a folder's entries to the disk (after a rename or an unlink in it).
+void syncFolderOf(const std::string& path);
 
 }  // namespace vintrel

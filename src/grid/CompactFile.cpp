@@ -6,6 +6,7 @@
 
 #include "grid/AtomicFile.h"
 #include "grid/Grid3D.h"
+#include "grid/InputFile.h"
 #include "grid/NumberText.h"
 
 namespace vintrel {
@@ -19,12 +20,21 @@ constexpr long long kRowChunk = 4096;  // values read at a time along a row
 }  // namespace
 
 bool saveCompactGrid(const FloatGrid& grid, const std::string& path) {
+  std::string error;
+  return saveCompactGrid(grid, path, error);
+}
+
+bool saveCompactGrid(const FloatGrid& grid, const std::string& path, std::string& error) {
   const int north = grid.extent(DIR_NORTH);
   const int south = grid.extent(DIR_SOUTH);
   const int east = grid.extent(DIR_EAST);
   const int west = grid.extent(DIR_WEST);
   const int layers = grid.layers();
   const auto width = static_cast<std::size_t>(std::int64_t{east} - west + 1);
+  if (!grid.canWalk(std::int64_t{east} - west + 1, std::int64_t{north} - south + 1)) {
+    error = "cannot write " + path + ": " + spanTooLarge(grid.cellBudget());
+    return false;
+  }
   return writeFileAtomically(path, [&](std::ostream& out) {
     const std::string header = std::to_string(north) + ' ' + std::to_string(south) + ' ' +
                                std::to_string(east) + ' ' + std::to_string(west) + ' ' +
@@ -57,11 +67,18 @@ bool saveCompactGrid(const FloatGrid& grid, const std::string& path) {
     }
     flush();
     return static_cast<bool>(out);
-  });
+  }, error);
 }
 
 bool loadCompactGrid(FloatGrid& grid, const std::string& path) {
-  if (path.empty()) return false;
+  ReadStop stop;
+  return loadCompactGrid(grid, path, stop);
+}
+
+bool loadCompactGrid(FloatGrid& grid, const std::string& path, ReadStop& stop) {
+  stop = ReadStop{};
+  std::string error;
+  if (!checkInputFile(path, error)) return false;
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in) return false;
   TokenReader reader(in);
@@ -80,6 +97,19 @@ bool loadCompactGrid(FloatGrid& grid, const std::string& path) {
   if (highestLayer < 0 || highestLayer >= kMostLayers) return false;
   const int layers = highestLayer + 1;
   if (!grid.resetShape(tileSize, layers)) return false;
+  // The values the header promises (saturating: a hostile header may promise more than 2^64).
+  const std::uint64_t rows = north >= south ? static_cast<std::uint64_t>(std::int64_t{north} - south + 1) : 0;
+  const std::uint64_t cols = east >= west ? static_cast<std::uint64_t>(std::int64_t{east} - west + 1) : 0;
+  stop.promised = rows == 0 || cols <= UINT64_MAX / rows / static_cast<std::uint64_t>(layers)
+                      ? rows * cols * static_cast<std::uint64_t>(layers)
+                      : UINT64_MAX;
+  // The file ends early or at a token that is not a number: the rest keeps the default.
+  const auto stopEarly = [&] {
+    stop.early = true;
+    stop.atNonNumber = !reader.atEnd();
+    stop.offset = reader.offset();
+    return true;
+  };
 
   if (layers == 1) {
     // Rows are read in chunks and written a tile at a time.
@@ -91,7 +121,8 @@ bool loadCompactGrid(FloatGrid& grid, const std::string& path) {
         if (!grid.setRow(chunk.data(), static_cast<int>(got), static_cast<int>(x),
                          static_cast<int>(y)))
           return false;
-        if (got < wanted) return true;  // the file ends early: the rest keeps the default
+        stop.read += got;
+        if (got < wanted) return stopEarly();
         x += static_cast<long long>(got);
       }
     }
@@ -101,8 +132,9 @@ bool loadCompactGrid(FloatGrid& grid, const std::string& path) {
     for (long long x = west; x <= east; ++x) {
       for (int layer = 0; layer < layers; ++layer) {
         double value = 0.0;
-        if (!reader.nextDouble(value)) return true;  // the file ends early: the rest keeps the default
+        if (!reader.nextDouble(value)) return stopEarly();
         if (!grid.set(value, static_cast<int>(x), static_cast<int>(y), layer)) return false;
+        ++stop.read;
       }
     }
   }

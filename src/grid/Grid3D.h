@@ -1,31 +1,47 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "grid/Directions.h"
+#include "grid/GridMemory.h"
 #include "grid/GridTile.h"
 #include "grid/QuadTile.h"
+#include "grid/ReadStop.h"
 #include "grid/TileArena.h"
 
 namespace vintrel {
 
 // A growable grid over the signed integer plane with a fixed number of layers per cell; every cell
-// never written reads the default value. Storage is a full rectangle of square tiles that starts
+// never written reads the default value. The grid spans a rectangle of square tiles that starts
 // around the origin and grows by whole rows or columns of tiles when a cell outside is written.
+// Apart from the root tile at the origin, a tile's memory is taken when a cell in it is first
+// written: a tile never written reads the default and costs at most its entry in the tile table,
+// whose entries come in blocks of kBlockSide x kBlockSide tiles made on first use and found by
+// their position, so growth costs time and memory for what it makes, not for the distance.
+//
+// The budget: growth is refused, with nothing changed, when the tiles spanned would take more than
+// cellBudget() * sizeof(Cell) bytes were every one of them made (their objects, cells and share of
+// the table), so that making a tile inside the bounds never passes it. Every grid
+// of the process also charges what it takes to GridMemory, whose limit fails as running out of
+// memory does (std::bad_alloc).
 template <typename Cell, template <typename> class Tile>
 class Grid3D {
  public:
   using CellType = Cell;
   using TileType = Tile<Cell>;
 
-  // Writes that would make the grid hold more cells than this are refused: a hostile file or a
-  // stray coordinate never exhausts memory. A 20000 x 20000 map fits with room to spare.
+  // Writes that would make the grid hold more than this many cells' worth of memory are refused:
+  // a hostile file or a stray coordinate never exhausts memory. A 20000 x 20000 map fits with
+  // room to spare.
   static constexpr std::int64_t kDefaultCellBudget = 600'000'000;
 
   Grid3D(int tileSize, int growth, Cell defaultValue, int layers)
@@ -35,12 +51,32 @@ class Grid3D {
     reset();
     if (growth > 0) grow(growth, 0);
   }
-  virtual ~Grid3D() = default;
+  virtual ~Grid3D() { releaseAll(); }
 
   Grid3D(const Grid3D&) = delete;
   Grid3D& operator=(const Grid3D&) = delete;
-  Grid3D(Grid3D&&) noexcept = default;
-  Grid3D& operator=(Grid3D&&) noexcept = default;
+  Grid3D(Grid3D&& other) noexcept
+      : tileSize_(other.tileSize_),
+        layers_(other.layers_),
+        default_(other.default_),
+        arena_(std::move(other.arena_)),
+        blocks_(std::move(other.blocks_)),
+        defaultColumn_(std::move(other.defaultColumn_)) {
+    takeScalars(other);
+  }
+  Grid3D& operator=(Grid3D&& other) noexcept {
+    if (this != &other) {
+      releaseAll();
+      tileSize_ = other.tileSize_;
+      layers_ = other.layers_;
+      default_ = other.default_;
+      arena_ = std::move(other.arena_);
+      blocks_ = std::move(other.blocks_);
+      defaultColumn_ = std::move(other.defaultColumn_);
+      takeScalars(other);
+    }
+    return *this;
+  }
 
   // The cell's value, or the default where nothing was written. Never allocates.
   Cell get(int x, int y, int layer = 0) const {
@@ -48,27 +84,29 @@ class Grid3D {
       status_ = 0;
       return default_;
     }
-    const TileType* tile = locate(x, y);
-    if (!tile) {
+    if (!inBounds(x, y)) {
       status_ = -1;
       return default_;
     }
     status_ = 0;
+    const TileType* tile = locate(x, y);
+    if (!tile) return default_;
     return tile->get(x - tile->originX(), y - tile->originY(), layer);
   }
 
   // Writes a cell, growing the grid as needed. False for a layer outside the grid, or when the
-  // growth needed would pass the cell budget; nothing changes then.
+  // growth needed would pass the budget; nothing changes then. Throws std::bad_alloc when memory
+  // runs out; no cell changes then (the bounds may have grown).
   bool set(Cell value, int x, int y, int layer = 0) {
     if (layer < 0 || layer >= layers_) return false;
-    TileType* tile = locate(x, y);
-    while (!tile) {
+    while (!inBounds(x, y)) {
       const int side = sideBeyond(x, y);
       status_ = side;
       if (!grow(tilesNeeded(side, x, y), side)) return false;
-      tile = locate(x, y);
     }
-    tile->store(value, x - tile->originX(), y - tile->originY(), layer);
+    TileType* tile = tileFor(x, y);
+    if (!tile) return false;
+    store(tile, value, x - tile->originX(), y - tile->originY(), layer);
     if (!(value == default_)) widenExtent(x, y);
     status_ = 0;
     return true;
@@ -83,12 +121,13 @@ class Grid3D {
     int done = 0;
     while (done < count) {
       const int cx = x + done;
-      TileType* tile = locate(cx, y);
-      if (!tile) {  // grows exactly as a single write there would
+      if (!inBounds(cx, y)) {  // grows exactly as a single write there would
         if (!set(values[done], cx, y, layer)) return false;
         ++done;
         continue;
       }
+      TileType* tile = tileFor(cx, y);
+      if (!tile) return false;
       const int i0 = cx - tile->originX();
       const int j = y - tile->originY();
       const int n = std::min(count - done, tileSize_ - i0);
@@ -96,7 +135,7 @@ class Grid3D {
       int lastSet = -1;
       for (int k = 0; k < n; ++k) {
         const Cell value = values[done + k];
-        tile->store(value, i0 + k, j, layer);
+        store(tile, value, i0 + k, j, layer);
         if (!(value == default_)) {
           if (firstSet < 0) firstSet = k;
           lastSet = k;
@@ -118,15 +157,19 @@ class Grid3D {
     int done = 0;
     while (done < count) {
       const int cx = x + done;
-      const TileType* tile = (layer < 0 || layer >= layers_) ? nullptr : locate(cx, y);
-      if (!tile) {
+      if (layer < 0 || layer >= layers_ || !inBounds(cx, y)) {
         out[done++] = get(cx, y, layer);
         continue;
       }
-      const int i0 = cx - tile->originX();
-      const int j = y - tile->originY();
+      const TileType* tile = locate(cx, y);
+      const int i0 = static_cast<int>(std::int64_t{cx} - tileOrigin(cx));
       const int n = std::min(count - done, tileSize_ - i0);
-      for (int k = 0; k < n; ++k) out[done + k] = tile->get(i0 + k, j, layer);
+      if (!tile) {
+        std::fill_n(out + done, n, default_);
+      } else {
+        const int j = y - tile->originY();
+        for (int k = 0; k < n; ++k) out[done + k] = tile->get(i0 + k, j, layer);
+      }
       done += n;
     }
   }
@@ -161,6 +204,7 @@ class Grid3D {
 
   // Adds count rows (north, south) or columns (east, west) of tiles on one side; direction 0 adds
   // count on every side, north, south, east, west. False, with nothing added, past the budget.
+  // Takes time and memory for the table entries it may need, never for the tiles it spans.
   bool grow(int count, int dir) {
     if (count <= 0) return true;
     if (dir == 0) {
@@ -175,24 +219,35 @@ class Grid3D {
     const std::int64_t newMinX = tileMinX_ - (dir == DIR_WEST ? std::int64_t{count} * tileSize_ : 0);
     const std::int64_t newMinY = tileMinY_ - (dir == DIR_SOUTH ? std::int64_t{count} * tileSize_ : 0);
     if (!coordinatesFit(newMinX, newMinY, cols, rows)) return false;
-    rebuild(static_cast<int>(newMinX), static_cast<int>(newMinY), static_cast<int>(cols),
-            static_cast<int>(rows));
+    tileMinX_ = static_cast<int>(newMinX);
+    tileMinY_ = static_cast<int>(newMinY);
+    tileCols_ = static_cast<int>(cols);
+    tileRows_ = static_cast<int>(rows);
     return true;
   }
 
-  // Makes this grid a copy of the source's cells (this grid's own default is kept).
+  // Makes this grid a copy of the source's cells (this grid's own default is kept). Only the
+  // source's tiles that were written are visited.
   void copyFrom(const Grid3D& source) {
     if (&source == this) return;
     if (source.layers_ != layers_) layers_ = source.layers_;
     clear();
-    for (int y = source.bound(DIR_NORTH); y >= source.bound(DIR_SOUTH); --y) {
-      for (int x = source.bound(DIR_WEST); x <= source.bound(DIR_EAST); ++x) {
-        for (int layer = 0; layer < layers_; ++layer) {
-          const Cell value = source.get(x, y, layer);
-          if (!(value == default_)) set(value, x, y, layer);
-        }
-      }
-    }
+    source.forEachTile([&](const TileType& tile) {
+      for (int j = 0; j < source.tileSize_; ++j)
+        for (int i = 0; i < source.tileSize_; ++i)
+          for (int layer = 0; layer < layers_; ++layer) {
+            const Cell value = tile.get(i, j, layer);
+            if (!(value == default_)) set(value, tile.originX() + i, tile.originY() + j, layer);
+          }
+    });
+  }
+
+  // Calls visit(tile) for every tile that holds memory, in no particular order.
+  template <typename Visit>
+  void forEachTile(Visit&& visit) const {
+    for (const auto& entry : blocks_)
+      for (const auto& tile : entry.second->tiles)
+        if (tile) visit(*tile);
   }
 
   bool isEmpty() const { return empty_; }
@@ -203,23 +258,47 @@ class Grid3D {
 
   std::int64_t cellBudget() const { return cellBudget_; }
   void setCellBudget(std::int64_t budget) { cellBudget_ = budget; }
-  // Cells held by the allocated tiles (all layers).
+  // The budget in bytes: cellBudget() cells' worth.
+  std::int64_t byteBudget() const {
+    return cellBudget_ > INT64_MAX / std::int64_t{sizeof(Cell)} ? INT64_MAX
+                                                                : cellBudget_ * std::int64_t{sizeof(Cell)};
+  }
+  // Cells held by the tiles made (all layers).
   std::int64_t allocatedCells() const {
+    return tilesMade_ * tileSize_ * tileSize_ * layers_;
+  }
+  // Cells within the allocated bounds (all layers), whether their tiles were made or not.
+  std::int64_t spannedCells() const {
     return std::int64_t{tileCols_} * tileRows_ * tileSize_ * tileSize_ * layers_;
+  }
+  // Bytes the grid holds: its tiles, their cells and the tile table.
+  std::int64_t heldBytes() const { return tileBytes_ + tableBytes_; }
+  // Tiles that hold memory.
+  std::int64_t tilesMade() const { return tilesMade_; }
+  // Whether a grid of this shape may span cols x rows tiles (readers ask before they clear a map).
+  bool mayHoldTiles(std::int64_t cols, std::int64_t rows) const { return fitsBudget(cols, rows); }
+
+  // Whether walking (and writing) every cell of a box of that many cells stays within the budget:
+  // work that visits every cell of a box asks this before it starts.
+  bool canWalk(std::int64_t width, std::int64_t height) const {
+    if (width <= 0 || height <= 0) return true;
+    return width <= cellBudget_ && height <= cellBudget_ / width;
   }
 
   // Dense grids: the cells (x, y), (x, y + 1), ... up to the top of that cell's tile, contiguous;
-  // count receives how many. nullptr where no tile is allocated. For fast scans.
+  // count receives how many. A tile never written gives a column of default values; nullptr
+  // outside the allocated bounds. For fast scans.
   const Cell* denseColumn(int x, int y, int layer, int& count) const
     requires(TileType::kDense)
   {
-    const TileType* tile = locate(x, y);
-    if (!tile || layer < 0 || layer >= layers_) {
+    if (layer < 0 || layer >= layers_ || !inBounds(x, y)) {
       count = 0;
       return nullptr;
     }
-    const int j = y - tile->originY();
+    const int j = static_cast<int>(std::int64_t{y} - tileOrigin(y));
     count = tileSize_ - j;
+    const TileType* tile = locate(x, y);
+    if (!tile) return defaultColumn_.data() + j;
     return tile->column(x - tile->originX(), layer) + j;
   }
 
@@ -229,14 +308,28 @@ class Grid3D {
   {
     return saveCompactGrid(*this, path);
   }
+  bool saveCompact(const std::string& path, std::string& error) const
+    requires(std::is_same_v<Cell, double> && TileType::kDense)
+  {
+    return saveCompactGrid(*this, path, error);
+  }
   bool loadCompact(const std::string& path)
     requires(std::is_same_v<Cell, double> && TileType::kDense)
   {
     return loadCompactGrid(*this, path);
   }
+  // The same, telling how the reading ended (a file that ends early still loads).
+  bool loadCompact(const std::string& path, ReadStop& stop)
+    requires(std::is_same_v<Cell, double> && TileType::kDense)
+  {
+    return loadCompactGrid(*this, path, stop);
+  }
 
   // Changes the value that unwritten cells read (tiles already made keep what they hold).
-  void setDefaultValue(Cell value) { default_ = value; }
+  void setDefaultValue(Cell value) {
+    default_ = value;
+    std::fill(defaultColumn_.begin(), defaultColumn_.end(), default_);
+  }
 
   // For the compact reader: a new tile size and layer count, extents reset, then cleared.
   // False, with nothing changed, when one tile of that shape would pass the budget.
@@ -250,20 +343,123 @@ class Grid3D {
     return true;
   }
 
+  // Tiles per side of a block of the tile table.
+  static constexpr int kBlockSide = 8;
 
  private:
+  struct Block {
+    std::array<TileType*, static_cast<std::size_t>(kBlockSide) * kBlockSide> tiles{};  // in arena_
+  };
+  // A block and its entry in the table (the hash node and its share of the buckets).
+  static constexpr std::int64_t kBlockBytes = sizeof(Block) + 64;
+
+  static std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return q;
+  }
+  // Tile origins are multiples of the tile size: the root tile sits at (0, 0).
+  std::int64_t tileOrigin(int c) const { return floorDivide(c, tileSize_) * tileSize_; }
+
+  bool inBounds(int x, int y) const {
+    return x >= tileMinX_ && y >= tileMinY_ &&
+           std::int64_t{x} - tileMinX_ < std::int64_t{tileCols_} * tileSize_ &&
+           std::int64_t{y} - tileMinY_ < std::int64_t{tileRows_} * tileSize_;
+  }
+
+  static std::uint64_t blockKey(std::int64_t blockCol, std::int64_t blockRow) {
+    return (static_cast<std::uint64_t>(blockRow) << 32) ^
+           (static_cast<std::uint64_t>(blockCol) & 0xffffffffu);
+  }
+
+  // The slot of the tile holding (x, y) in the table, or nullptr where its block was never made.
+  TileType** slot(int x, int y) const {
+    const std::int64_t col = floorDivide(x, tileSize_);
+    const std::int64_t row = floorDivide(y, tileSize_);
+    const std::int64_t blockCol = floorDivide(col, kBlockSide);
+    const std::int64_t blockRow = floorDivide(row, kBlockSide);
+    if (!blockCursor_ || blockCol != cursorCol_ || blockRow != cursorRow_) {
+      const auto found = blocks_.find(blockKey(blockCol, blockRow));
+      if (found == blocks_.end()) return nullptr;
+      blockCursor_ = found->second.get();
+      cursorCol_ = blockCol;
+      cursorRow_ = blockRow;
+    }
+    const std::int64_t i = col - blockCol * kBlockSide;
+    const std::int64_t j = row - blockRow * kBlockSide;
+    return &blockCursor_->tiles[static_cast<std::size_t>(j * kBlockSide + i)];
+  }
+
+  // The tile holding (x, y) when it was made; the caller checked the bounds.
   TileType* locate(int x, int y) const {
     if (cursor_ && x >= cursor_->originX() && y >= cursor_->originY() &&
         x - cursor_->originX() < tileSize_ && y - cursor_->originY() < tileSize_)
       return cursor_;
-    const std::int64_t dx = std::int64_t{x} - tileMinX_;
-    const std::int64_t dy = std::int64_t{y} - tileMinY_;
-    if (dx < 0 || dy < 0) return nullptr;
-    const std::int64_t col = dx / tileSize_;
-    const std::int64_t row = dy / tileSize_;
-    if (col >= tileCols_ || row >= tileRows_) return nullptr;
-    cursor_ = tiles_[static_cast<std::size_t>(row * tileCols_ + col)].get();
+    TileType** found = slot(x, y);
+    if (!found || !*found) return nullptr;
+    cursor_ = *found;
     return cursor_;
+  }
+
+  // The tile holding (x, y), made when first needed; nullptr past the budget. The caller checked
+  // the bounds.
+  TileType* tileFor(int x, int y) {
+    if (TileType* tile = locate(x, y)) return tile;
+    TileType** place = slot(x, y);
+    const std::int64_t blockCost = place ? 0 : kBlockBytes;
+    const std::int64_t tileCost = tileBytes();
+    if (!place) {
+      const std::int64_t blockCol = floorDivide(floorDivide(x, tileSize_), kBlockSide);
+      const std::int64_t blockRow = floorDivide(floorDivide(y, tileSize_), kBlockSide);
+      GridMemory::charge(blockCost);
+      try {
+        blocks_.emplace(blockKey(blockCol, blockRow), std::make_unique<Block>());
+      } catch (...) {
+        GridMemory::release(blockCost);
+        throw;
+      }
+      tableBytes_ += blockCost;
+      blockCursor_ = nullptr;
+      place = slot(x, y);
+    }
+    const auto originX = static_cast<int>(tileOrigin(x));
+    const auto originY = static_cast<int>(tileOrigin(y));
+    *place = makeTile(originX, originY);
+    tileBytes_ += tileCost;
+    ++tilesMade_;
+    cursor_ = *place;
+    return cursor_;
+  }
+
+  void store(TileType* tile, Cell value, int i, int j, int layer) {
+    if constexpr (TileType::kDense) {
+      tile->store(value, i, j, layer);
+    } else {
+      const auto before = static_cast<std::int64_t>(tile->nodeBytes());
+      tile->store(value, i, j, layer);
+      const auto added = static_cast<std::int64_t>(tile->nodeBytes()) - before;
+      if (added > 0) {
+        tileBytes_ += added;
+        nodeBytes_ += added;
+        GridMemory::charge(added);  // the nodes exist: a failure leaves them counted here
+      }
+    }
+  }
+
+  // Bytes one new tile takes: its object and, for dense tiles, its cells.
+  std::int64_t tileBytes() const {
+    std::int64_t bytes = sizeof(TileType);
+    if constexpr (TileType::kDense)
+      bytes += static_cast<std::int64_t>(TileType::cellCount(tileSize_, layers_) * sizeof(Cell));
+    return bytes;
+  }
+  // What the budget counts for every tile spanned: its object, its cells (a quadtree tile's at
+  // most as many as a dense one's) and its share of the table.
+  std::int64_t spanBytesPerTile() const {
+    return static_cast<std::int64_t>(sizeof(TileType)) +
+           static_cast<std::int64_t>(static_cast<std::size_t>(tileSize_) * tileSize_ * layers_ *
+                                     sizeof(Cell)) +
+           kBlockBytes / (kBlockSide * kBlockSide) + 1;
   }
 
   // The side a lookup reports for a cell outside the tiles: rows are resolved before columns.
@@ -290,11 +486,13 @@ class Grid3D {
     return n > (1 << 30) ? (1 << 30) : static_cast<int>(n);
   }
 
+  // Whether spanning cols x rows tiles stays within the budget were every one of them made: making
+  // a tile inside the bounds then never passes it.
   bool fitsBudget(std::int64_t cols, std::int64_t rows) const {
-    const std::int64_t perTile = std::int64_t{tileSize_} * tileSize_ * layers_;
-    if (cols > cellBudget_ || rows > cellBudget_) return false;
-    if (cols * rows > cellBudget_) return false;  // also bounds the tile table itself
-    return cols * rows * perTile <= cellBudget_;
+    const std::int64_t perTile = spanBytesPerTile();
+    const std::int64_t tiles = byteBudget() / perTile;
+    if (cols > tiles || rows > tiles) return false;
+    return cols * rows <= tiles;
   }
 
   bool coordinatesFit(std::int64_t minX, std::int64_t minY, std::int64_t cols,
@@ -305,47 +503,66 @@ class Grid3D {
            minY + rows * tileSize_ - 1 <= hi;
   }
 
-  // Re-seats the tile table over a larger rectangle, keeping existing tiles and making new ones.
-  void rebuild(int newMinX, int newMinY, int cols, int rows) {
-    std::vector<std::unique_ptr<TileType>> table(static_cast<std::size_t>(cols) * rows);
-    const int colShift = (tileMinX_ - newMinX) / tileSize_;
-    const int rowShift = (tileMinY_ - newMinY) / tileSize_;
-    for (int r = 0; r < tileRows_; ++r)
-      for (int c = 0; c < tileCols_; ++c)
-        table[static_cast<std::size_t>(r + rowShift) * cols + (c + colShift)] =
-            std::move(tiles_[static_cast<std::size_t>(r) * tileCols_ + c]);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) {
-        auto& slot = table[static_cast<std::size_t>(r) * cols + c];
-        if (!slot) slot = makeTile(newMinX + c * tileSize_, newMinY + r * tileSize_);
-      }
-    tiles_ = std::move(table);
-    tileMinX_ = newMinX;
-    tileMinY_ = newMinY;
-    tileCols_ = cols;
-    tileRows_ = rows;
-    cursor_ = nullptr;
-  }
-
-  std::unique_ptr<TileType> makeTile(int originX, int originY) {
+  // A tile object and its cells, both from the arena (the arena charges GridMemory).
+  TileType* makeTile(int originX, int originY) {
+    auto* object = static_cast<TileType*>(arena_.allocate(sizeof(TileType)));
     if constexpr (TileType::kDense) {
       const std::size_t cells = TileType::cellCount(tileSize_, layers_);
       auto* storage = static_cast<Cell*>(arena_.allocate(cells * sizeof(Cell)));
-      return std::make_unique<TileType>(originX, originY, tileSize_, layers_, default_, storage);
+      return std::construct_at(object, originX, originY, tileSize_, layers_, default_, storage);
     } else {
-      return std::make_unique<TileType>(originX, originY, tileSize_, layers_, default_);
+      return std::construct_at(object, originX, originY, tileSize_, layers_, default_);
     }
   }
 
-  void reset() {
-    tiles_.clear();
+  // Gives back every tile and table entry; the grid then spans nothing.
+  void releaseAll() noexcept {
+    if constexpr (!std::is_trivially_destructible_v<TileType>)
+      for (const auto& entry : blocks_)
+        for (TileType* tile : entry.second->tiles)
+          if (tile) std::destroy_at(tile);
+    blocks_.clear();
     arena_.release();
-    tiles_.push_back(makeTile(0, 0));
+    GridMemory::release(nodeBytes_ + tableBytes_);
+    tileBytes_ = tableBytes_ = nodeBytes_ = tilesMade_ = 0;
+    cursor_ = nullptr;
+    blockCursor_ = nullptr;
+  }
+
+  void reset() {
+    releaseAll();
     tileMinX_ = tileMinY_ = 0;
     tileCols_ = tileRows_ = 1;
-    cursor_ = nullptr;
+    defaultColumn_.assign(static_cast<std::size_t>(tileSize_), default_);
+    tileFor(0, 0);  // the root tile, as a new grid has
     empty_ = true;
     status_ = 0;
+  }
+
+  void takeScalars(Grid3D& other) noexcept {
+    tileMinX_ = other.tileMinX_;
+    tileMinY_ = other.tileMinY_;
+    tileCols_ = other.tileCols_;
+    tileRows_ = other.tileRows_;
+    cursor_ = other.cursor_;
+    blockCursor_ = other.blockCursor_;
+    cursorCol_ = other.cursorCol_;
+    cursorRow_ = other.cursorRow_;
+    status_ = other.status_;
+    extentEast_ = other.extentEast_;
+    extentWest_ = other.extentWest_;
+    extentNorth_ = other.extentNorth_;
+    extentSouth_ = other.extentSouth_;
+    empty_ = other.empty_;
+    cellBudget_ = other.cellBudget_;
+    tileBytes_ = other.tileBytes_;
+    tableBytes_ = other.tableBytes_;
+    nodeBytes_ = other.nodeBytes_;
+    tilesMade_ = other.tilesMade_;
+    other.blocks_.clear();
+    other.tileBytes_ = other.tableBytes_ = other.nodeBytes_ = other.tilesMade_ = 0;
+    other.cursor_ = nullptr;
+    other.blockCursor_ = nullptr;
   }
 
   void widenExtent(int x, int y) {
@@ -365,12 +582,18 @@ class Grid3D {
   int layers_;
   Cell default_;
   TileArena arena_;  // the cells of dense tiles
-  std::vector<std::unique_ptr<TileType>> tiles_;  // row-major, south row first
+  // The table: blocks of kBlockSide x kBlockSide tiles by their block column and row (a tile's
+  // column is floor(x / tile size), its block's column floor(column / kBlockSide)).
+  std::unordered_map<std::uint64_t, std::unique_ptr<Block>> blocks_;
+  std::vector<Cell> defaultColumn_;  // a tile's height of default values, for denseColumn
   int tileMinX_ = 0;
   int tileMinY_ = 0;
   int tileCols_ = 1;
   int tileRows_ = 1;
   mutable TileType* cursor_ = nullptr;  // the tile of the last lookup: a cache
+  mutable Block* blockCursor_ = nullptr;  // the block of the last lookup, at these indices
+  mutable std::int64_t cursorCol_ = 0;
+  mutable std::int64_t cursorRow_ = 0;
   mutable int status_ = 0;
   int extentEast_ = 0;
   int extentWest_ = 0;
@@ -378,6 +601,10 @@ class Grid3D {
   int extentSouth_ = 0;
   bool empty_ = true;
   std::int64_t cellBudget_ = kDefaultCellBudget;
+  std::int64_t tileBytes_ = 0;   // tiles made: objects, cells and quadtree nodes
+  std::int64_t tableBytes_ = 0;  // blocks made, with their entries in the table
+  std::int64_t nodeBytes_ = 0;   // quadtree nodes (part of tileBytes_)
+  std::int64_t tilesMade_ = 0;
 };
 
 using FloatGrid = Grid3D<double, GridTile>;
@@ -387,6 +614,9 @@ using IntQuadGrid = Grid3D<std::int32_t, QuadTile>;
 
 // The compact file format (CompactFile.cpp).
 bool saveCompactGrid(const FloatGrid& grid, const std::string& path);
+bool saveCompactGrid(const FloatGrid& grid, const std::string& path, std::string& error);
+
 bool loadCompactGrid(FloatGrid& grid, const std::string& path);
+bool loadCompactGrid(FloatGrid& grid, const std::string& path, ReadStop& stop);
 
 }  // namespace vintrel

@@ -31,6 +31,16 @@ CellBox unionOfExtents(const GridMap& a, const GridMap& b) {
                  std::max(a.extent(DIR_NORTH), b.extent(DIR_NORTH))};
 }
 
+bool GridMap::canWalk(const CellBox& box) const {
+  return FloatGrid::canWalk(std::int64_t{box.east} - box.west + 1,
+                            std::int64_t{box.north} - box.south + 1);
+}
+
+bool GridMap::canWalkExtent() const {
+  return isEmpty() || canWalk(CellBox{extent(DIR_WEST), extent(DIR_EAST), extent(DIR_SOUTH),
+                                      extent(DIR_NORTH)});
+}
+
 void GridMap::copyFrom(const GridMap& source) {
   if (&source == this) return;
   setDefaultValue(source.defaultValue());
@@ -48,6 +58,10 @@ bool GridMap::growObstacles(double distance, double lowest, double highest, doub
   if (!(distance > 0.0) || !(cellLength > 0.0) || !std::isfinite(distance)) return false;
   const double cells = std::floor(distance / cellLength);
   if (!(cells < kLongestGrowthCells)) return false;
+  const double unknown = defaultValue();
+  if (lowest <= unknown && unknown <= highest &&
+      !canWalk(CellBox{bound(DIR_WEST), bound(DIR_EAST), bound(DIR_SOUTH), bound(DIR_NORTH)}))
+    return false;
   GridMap original(tileSize(), 1, defaultValue());
   original.copyFrom(*this);
 
@@ -62,23 +76,33 @@ bool GridMap::growObstacles(double distance, double lowest, double highest, doub
     }
   }
 
-  const int west = original.bound(DIR_WEST);
-  const int east = original.bound(DIR_EAST);
-  const int south = original.bound(DIR_SOUTH);
-  const int north = original.bound(DIR_NORTH);
-  for (int x = west; x <= east; ++x) {
-    for (int y = north; y >= south; --y) {
-      const double a = original.get(x, y);
-      if (!(lowest <= a && a <= highest)) continue;
-      for (const auto& [dx, dy] : offsets) {
-        const std::int64_t k = std::int64_t{x} + dx;
-        const std::int64_t l = std::int64_t{y} + dy;
-        if (!fitsInt(k) || !fitsInt(l)) continue;
-        if (get(static_cast<int>(k), static_cast<int>(l)) < a)
-          set(a, static_cast<int>(k), static_cast<int>(l));
-      }
+  const auto spread = [&](int x, int y, double a) {
+    if (!(lowest <= a && a <= highest)) return;
+    for (const auto& [dx, dy] : offsets) {
+      const std::int64_t k = std::int64_t{x} + dx;
+      const std::int64_t l = std::int64_t{y} + dy;
+      if (!fitsInt(k) || !fitsInt(l)) continue;
+      if (get(static_cast<int>(k), static_cast<int>(l)) < a)
+        set(a, static_cast<int>(k), static_cast<int>(l));
     }
+  };
+  if (lowest <= unknown && unknown <= highest) {
+    // Cells never written are obstacles too: every cell within the bounds takes part.
+    const int west = original.bound(DIR_WEST);
+    const int east = original.bound(DIR_EAST);
+    const int south = original.bound(DIR_SOUTH);
+    const int north = original.bound(DIR_NORTH);
+    for (int x = west; x <= east; ++x)
+      for (int y = north; y >= south; --y) spread(x, y, original.get(x, y));
+    return true;
   }
+  // Only written cells can be obstacles; the result does not depend on the order of the visits.
+  const int size = original.tileSize();
+  original.forEachTile([&](const GridTile<double>& tile) {
+    for (int i = 0; i < size; ++i)
+      for (int j = 0; j < size; ++j)
+        spread(tile.originX() + i, tile.originY() + j, tile.get(i, j, 0));
+  });
   return true;
 }
 
@@ -95,6 +119,7 @@ void GridMap::makeBlank(int heightMm, int widthMm, int squareMm) {
 
 std::optional<double> GridMap::correlate(const GridMap& other) const {
   const CellBox box = unionOfExtents(*this, other);
+  if (!canWalk(box)) return std::nullopt;
   double n = 0.0;
   double sumA = 0.0;
   double sumB = 0.0;
@@ -131,6 +156,7 @@ std::optional<double> GridMap::correlate(const GridMap& other) const {
 
 double GridMap::match(const GridMap& other, bool occupiedOnly) const {
   const CellBox box = unionOfExtents(*this, other);
+  if (!canWalk(box)) return std::numeric_limits<double>::quiet_NaN();
   double sum = 0.0;
   for (int x = box.west; x <= box.east; ++x) {
     for (int y = box.north; y >= box.south; --y) {
@@ -143,8 +169,9 @@ double GridMap::match(const GridMap& other, bool occupiedOnly) const {
   return sum < 0.00001 ? 0.0 : sum;
 }
 
-void GridMap::averageInto(const GridMap& other, int k) {
+bool GridMap::averageInto(const GridMap& other, int k) {
   const CellBox box = unionOfExtents(*this, other);
+  if (!canWalk(box)) return false;
   for (int x = box.west; x <= box.east; ++x) {
     for (int y = box.north; y >= box.south; --y) {
       const double a = get(x, y);
@@ -152,6 +179,7 @@ void GridMap::averageInto(const GridMap& other, int k) {
       set((a * k + b) / (k + 1), x, y);
     }
   }
+  return true;
 }
 
 bool GridMap::drawLine(int x1, int y1, int x2, int y2, double value, int step) {

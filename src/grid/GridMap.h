@@ -8,6 +8,8 @@
 
 namespace vintrel {
 
+struct CellBox;
+
 // An occupancy-grid map: one layer of values from 0.0 (free) to 1.0 (occupied); unwritten cells
 // read the default, 0.5 (unknown) for every map the application makes.
 class GridMap : public FloatGrid {
@@ -36,7 +38,8 @@ class GridMap : public FloatGrid {
 
   // Raises every cell within distance of an obstacle (a cell whose value lies in lowest..highest)
   // to that obstacle's value; gaps are measured between the cells' near edges, cellLength apart.
-  // False, with nothing changed, for a distance <= 0 or a cell length <= 0.
+  // False, with nothing changed, for a distance <= 0 or a cell length <= 0, or when unknown cells
+  // count as obstacles and the allocated bounds hold more cells than the budget.
   bool growObstacles(int distance, double lowest, double highest, int cellLength);
   // The same with lengths that need not be whole (a keep-off in millimetres on 0.025 m cells);
   // false as well when the distance reaches more than kLongestGrowthCells cells.
@@ -47,16 +50,23 @@ class GridMap : public FloatGrid {
   // squareMm, centred on cell (0, 0), without writing any value but the default.
   void makeBlank(int heightMm, int widthMm, int squareMm);
 
+  // Work over every cell of a box (comparisons, averaging, fills, saves) asks this first: whether
+  // the box holds no more cells than the budget. canWalkExtent asks it of the map's extent.
+  using FloatGrid::canWalk;
+  bool canWalk(const CellBox& box) const;
+  bool canWalkExtent() const;
+
   // Pearson correlation over the union of both extents, truncated to four decimals; empty when it
-  // is undefined (one map holds the same value everywhere there).
+  // is undefined (one map holds the same value everywhere there) or the union fails canWalk.
   std::optional<double> correlate(const GridMap& other) const;
 
   // Sum of squared differences over the union of both extents: every cell unless unknown in both,
   // or, with occupiedOnly, the cells occupied in at least one map. Sums below 1e-5 give 0.0.
   double match(const GridMap& other, bool occupiedOnly) const;
 
-  // Replaces every cell of the union of both extents by (this * k + other) / (k + 1).
-  void averageInto(const GridMap& other, int k);
+  // Replaces every cell of the union of both extents by (this * k + other) / (k + 1). False, with
+  // nothing changed, when the union fails canWalk.
+  bool averageInto(const GridMap& other, int k);
 
   // Writes value into the cells along the segment between two points given in units of which a
   // cell holds step (the line tool passes cell * 100 and a step of 100). False when step < 1.

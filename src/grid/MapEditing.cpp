@@ -9,6 +9,7 @@
 namespace vintrel {
 
 FillRect floodFill(GridMap& map, int x, int y, double value, double tolerance) {
+  if (!map.canWalkExtent()) return FillRect{x, y, x, y};
   const double seed = map.get(x, y);
   const double low = seed - tolerance;
   const double high = seed + tolerance;

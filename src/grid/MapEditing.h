@@ -13,7 +13,8 @@ struct FillRect {
 };
 
 // Fills the eight-connected region around (x, y) whose values lie within tolerance of that cell's
-// value, never leaving the map's extent, and returns the rectangle of the cells written.
+// value, never leaving the map's extent, and returns the rectangle of the cells written. A map whose
+// extent fails canWalkExtent is left as it is (callers check first to report it).
 FillRect floodFill(GridMap& map, int x, int y, double value, double tolerance);
 
 }  // namespace vintrel

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "grid/AtomicFile.h"
+#include "grid/InputFile.h"
 #include "grid/NumberText.h"
 
 namespace vintrel {
@@ -24,20 +25,35 @@ bool toCellIndex(double value, int& index) {
 }  // namespace
 
 bool readPointList(GridMap& map, std::istream& in) {
+  ReadStop stop;
+  return readPointList(map, in, stop);
+}
+
+bool readPointList(GridMap& map, std::istream& in, ReadStop& stop) {
+  stop = ReadStop{};
   TokenReader reader(in);
   bool stored = false;
   for (;;) {
+    if (reader.atEnd()) break;
     double x = 0.0;
     double y = 0.0;
     double value = 0.0;
-    if (!reader.nextDouble(x) || !reader.nextDouble(y) || !reader.nextDouble(value)) break;
     int cx = 0;
     int cy = 0;
-    if (!toCellIndex(x, cx) || !toCellIndex(y, cy)) break;
+    if (!reader.nextDouble(x) || !reader.nextDouble(y) || !reader.nextDouble(value) ||
+        !toCellIndex(x, cx) || !toCellIndex(y, cy)) {
+      // The end of the text, or a triple cut short or unusable: the reading stops there.
+      const bool atEnd = reader.atEnd();
+      stop.early = true;
+      stop.atNonNumber = !atEnd;
+      stop.offset = reader.offset();
+      break;
+    }
     if (value < 0.0) value = 0.0;
     if (value > 1.0) value = 1.0;
     if (!map.set(value, cx, cy)) return false;
     stored = true;
+    ++stop.read;
   }
   return stored;
 }

@@ -56,6 +56,7 @@ TokenReader::TokenReader(std::istream& in) : in_(in), buffer_(kChunk + kLongestT
 bool TokenReader::fill() {
   if (eof_) return false;
   if (begin_ > 0) {
+    consumed_ += begin_;
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
               buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
     end_ -= begin_;

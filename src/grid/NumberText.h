@@ -50,6 +50,12 @@ class TokenReader {
   std::size_t readDoubles(double* out, std::size_t count);
   bool nextInt(int& value) { return readInt(value) == Result::Number; }
 
+  // Bytes of the input before the next unread character: after a token that is not a number,
+  // where that token starts.
+  std::uint64_t offset() const { return consumed_ + begin_; }
+  // Whether the input has nothing but whitespace left (reads ahead to know).
+  bool atEnd() { return !prepareToken(); }
+
  private:
   // Skips whitespace and makes sure a whole token (up to its end or a size limit) is buffered;
   // false at the end of the input.
@@ -61,6 +67,7 @@ class TokenReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
+  std::uint64_t consumed_ = 0;  // bytes dropped from the front of the buffer
 };
 
 }  // namespace vintrel

@@ -19,6 +19,7 @@ class QuadTile {
         originY_(originY),
         size_(size),
         default_(defaultValue),
+        values_(static_cast<std::size_t>(layers)),
         root_(static_cast<std::size_t>(layers), defaultValue) {}
 
   int originX() const { return originX_; }
@@ -43,6 +44,9 @@ class QuadTile {
   // Writes a cell the grid has located in this tile.
   void store(Cell value, int i, int j, int layer) { set(value, i, j, layer); }
 
+  // Bytes held by the nodes below the root (the tile object holds the root).
+  std::size_t nodeBytes() const { return nodes_ * sizeof(Node) + nodes_ * values_ * sizeof(Cell); }
+
   // Makes the nodes down to the single cell (i, j) and stores the value there.
   bool set(Cell value, int i, int j, int layer) {
     if (i < 0 || j < 0 || i >= size_ || j >= size_ || layer < 0 ||
@@ -54,7 +58,10 @@ class QuadTile {
       const int half = side / 2;
       const int quadrant = quadrantOf(i, j, half);
       auto& child = node->children[quadrant];
-      if (!child) child = std::make_unique<Node>(root_.values.size(), default_);
+      if (!child) {
+        child = std::make_unique<Node>(root_.values.size(), default_);
+        ++nodes_;
+      }
       shiftInto(quadrant, half, i, j);
       node = child.get();
       side = half;
@@ -83,6 +90,8 @@ class QuadTile {
   int originY_;
   int size_;
   Cell default_;
+  std::size_t values_;
+  std::size_t nodes_ = 0;
   Node root_;
 };
 

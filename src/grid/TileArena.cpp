@@ -1,9 +1,12 @@
 #include "grid/TileArena.h"
 
+#include "grid/GridMemory.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -51,13 +54,22 @@ void* TileArena::allocate(std::size_t bytes) {
     const bool mapped = size >= kHugePage;
     if (mapped) size = roundUp(size, kHugePage);
     blocks_.reserve(blocks_.size() + 1);  // so that recording the block cannot fail afterwards
+    GridMemory::charge(static_cast<std::int64_t>(size));
     void* memory = nullptr;
     if (mapped) {
       memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (memory == MAP_FAILED) throw std::bad_alloc();
+      if (memory == MAP_FAILED) {
+        GridMemory::release(static_cast<std::int64_t>(size));
+        throw std::bad_alloc();
+      }
       madvise(memory, size, MADV_HUGEPAGE);  // a hint: refusal is harmless
     } else {
-      memory = ::operator new(size, std::align_val_t{kAlignment});
+      try {
+        memory = ::operator new(size, std::align_val_t{kAlignment});
+      } catch (...) {
+        GridMemory::release(static_cast<std::int64_t>(size));
+        throw;
+      }
     }
     blocks_.push_back({static_cast<char*>(memory), size, mapped});
     used_ = 0;
@@ -75,6 +87,7 @@ void TileArena::release() {
     else
       ::operator delete(block.base, std::align_val_t{kAlignment});
   }
+  GridMemory::release(static_cast<std::int64_t>(reserved_));
   blocks_.clear();
   used_ = 0;
   reserved_ = 0;

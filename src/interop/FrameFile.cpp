@@ -1,5 +1,8 @@
 #include "interop/FrameFile.h"
 
+#include "grid/InputFile.h"
+#include "grid/ReadStop.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -103,22 +106,29 @@ bool writeFrameFile(const std::string& path, const MapFrame& frame, std::string&
 }
 
 bool loadCompactMap(const std::string& path, GridMap& map, std::string& error) {
+  std::string warning;
+  return loadCompactMap(path, map, error, warning);
+}
+
+bool loadCompactMap(const std::string& path, GridMap& map, std::string& error,
+                    std::string& warning) {
+  warning.clear();
+  if (!checkInputFile(path, error)) return false;
   MapFrame frame;
   frame.source = "compact map " + path + " (no frame file: 0.1 m cells at the origin)";
   if (!readFrameBeside(path, frame, error)) return false;
-  if (!map.loadCompact(path)) {
+  ReadStop stop;
+  if (!map.loadCompact(path, stop)) {
     error = "cannot read the map file " + path;
     return false;
   }
+  warning = stop.describe(path, "cells");
   map.setFrame(frame);
   return true;
 }
 
 bool saveCompactMap(const std::string& path, const GridMap& map, std::string& error) {
-  if (!map.saveCompact(path)) {
-    error = "cannot write " + path;
-    return false;
-  }
+  if (!map.saveCompact(path, error)) return false;
   return writeFrameBeside(path, map.frame(), error);
 }
 

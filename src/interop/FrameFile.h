@@ -33,6 +33,10 @@ bool writeFrameFile(const std::string& path, const MapFrame& frame, std::string&
 // file that does not parse loads nothing. On failure error holds one line and the map is
 // untouched when the frame was at fault.
 bool loadCompactMap(const std::string& path, GridMap& map, std::string& error);
+// The same, with warning set when the reading stopped before the end of the data (how much was
+// read and where it stopped).
+bool loadCompactMap(const std::string& path, GridMap& map, std::string& error,
+                    std::string& warning);
 
 // Writes a compact map and, unless its frame is plain, its frame file; a frame file left from an
 // earlier save of a map with another frame is removed.

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "grid/AtomicFile.h"
+#include "grid/InputFile.h"
 
 namespace vintrel {
 
@@ -30,6 +31,11 @@ bool isSupportedFormat(const std::string& bytes) {
 // samples, or the widest plain-text PNM samples, take at most 24 bytes a pixel.
 bool readWholeFile(const std::string& path, std::int64_t maxPixels, std::string& bytes,
                    std::string& error) {
+  std::string reason;
+  if (!checkInputFile(path, reason)) {
+    error = "cannot open the image " + path + " (" + reason + ")";
+    return false;
+  }
   std::error_code code;
   const auto size = std::filesystem::file_size(path, code);
   if (code) {
@@ -62,6 +68,24 @@ std::string oneLine(std::string text) {
   return text;
 }
 
+// Whether a file of that many bytes can hold the pixels its header gives: a header is a few bytes,
+// and decoding allocates for the pixels it promises before it finds that the data are missing.
+// PNM data take at least a bit (P4), a byte (P1, P5) or more a pixel; a PNG's compressed data at
+// least one byte for every 1032 bytes of rows of 1-bit pixels (the best deflate does).
+bool canHoldPixels(const std::string& bytes, std::int64_t width, std::int64_t height) {
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (bytes[0] != 'P') return width * height <= (size + 64) * 8 * 1032;
+  const std::int64_t pixels = width * height;
+  switch (bytes[1]) {
+    case '1': return pixels <= size;
+    case '2': return pixels <= size / 2 + 1;
+    case '3': return pixels <= size / 6 + 1;
+    case '4': return (width + 7) / 8 * height <= size;
+    case '5': return pixels <= size;
+    default: return pixels * 3 <= size;
+  }
+}
+
 }  // namespace
 
 bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& image,
@@ -88,6 +112,11 @@ bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& i
     if (width > maxPixels || height > maxPixels || width * height > maxPixels) {
       error = "the image " + path + " (" + std::to_string(width) + " x " + std::to_string(height) +
               " pixels) is larger than a map can hold";
+      return false;
+    }
+    if (!canHoldPixels(bytes, width, height)) {
+      error = "the image " + path + " is shorter than the " + std::to_string(width) + " x " +
+              std::to_string(height) + " pixels its header gives";
       return false;
     }
     Magick::Image decoded;
@@ -141,10 +170,18 @@ bool encodeImage(int width, int height, const std::string& channels,
 }
 
 bool writeBytesAtomically(const std::string& path, const std::string& bytes) {
-  return writeFileAtomically(path, [&bytes](std::ostream& out) {
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-  });
+  std::string error;
+  return writeBytesAtomically(path, bytes, error);
+}
+
+bool writeBytesAtomically(const std::string& path, const std::string& bytes, std::string& error) {
+  return writeFileAtomically(
+      path,
+      [&bytes](std::ostream& out) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out);
+      },
+      error);
 }
 
 }  // namespace vintrel

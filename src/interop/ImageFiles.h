@@ -18,7 +18,8 @@ struct RgbaImage {
 };
 
 // Reads a PNM (PGM, PPM, PBM) or PNG file. The image's size is taken from its header before any
-// pixel is decoded, and an image of more than maxPixels pixels is refused. Never throws; on
+// pixel is decoded; an image of more than maxPixels pixels, or of more than its file's bytes can
+// hold, is refused. A path that is not a regular file is refused. Never throws; on
 // failure error holds one line and image is unchanged.
 bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& image,
                    std::string& error);
@@ -29,7 +30,9 @@ bool encodeImage(int width, int height, const std::string& channels,
                  const std::vector<std::uint8_t>& pixels, const std::string& format,
                  std::string& bytes, std::string& error);
 
-// Writes bytes to a file through a temporary file renamed into place.
+// Writes bytes to a file through a temporary file renamed into place; error holds one line with
+// the system's reason on failure.
 bool writeBytesAtomically(const std::string& path, const std::string& bytes);
+bool writeBytesAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace vintrel

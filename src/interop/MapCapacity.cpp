@@ -29,7 +29,7 @@ bool clearedMapCanHold(const GridMap& map, std::int64_t west, std::int64_t south
   const std::int64_t rows = floorDivide(std::max(south + height - 1, tile - 1), tile) -
                             floorDivide(std::min<std::int64_t>(south, 0), tile) + 1;
   if (cols > budget || rows > budget || cols * rows > budget) return false;
-  return cols * rows * tile * tile * map.layers() <= budget;
+  return map.mayHoldTiles(cols, rows);
 }
 
 }  // namespace vintrel

@@ -7,8 +7,8 @@
 namespace vintrel {
 
 // Whether the map, once cleared, can hold every cell of the box with its south-west corner at
-// (west, south) without passing its cell budget: a cleared map grows whole tiles from its root
-// tile at (0, 0). Readers ask this before they clear a map, so a refused file leaves it as it was.
+// (west, south) without passing its budget: a cleared map spans whole tiles from its root tile at
+// (0, 0) and makes every tile of the box. Readers ask this before they clear a map, so a refused file leaves it as it was.
 bool clearedMapCanHold(const GridMap& map, std::int64_t west, std::int64_t south,
                        std::int64_t width, std::int64_t height);
 

@@ -3,6 +3,10 @@
 #include <fstream>
 
 #include "grid/AtomicFile.h"
+#include "grid/Directions.h"
+#include "grid/GridMemory.h"
+#include "grid/InputFile.h"
+#include "grid/ReadStop.h"
 #include "grid/MapFiles.h"
 #include "interop/FrameFile.h"
 #include "interop/MapImage.h"
@@ -24,7 +28,8 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
                  std::string& warning) {
   warning.clear();
   if (isRosMapName(path)) return readRosMap(path, map, error, warning);
-  if (isCompactMapName(path)) return loadCompactMap(path, map, error);
+  if (isCompactMapName(path)) return loadCompactMap(path, map, error, warning);
+  if (!checkInputFile(path, error)) return false;
   std::ifstream in(path);
   if (!in) {
     error = "cannot open " + path;
@@ -33,10 +38,12 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
   MapFrame frame;
   frame.source = "point list " + path + " (no frame file: 0.1 m cells at the origin)";
   if (!readFrameBeside(path, frame, error)) return false;
-  if (!readPointList(map, in)) {
+  ReadStop stop;
+  if (!readPointList(map, in, stop)) {
     error = "no map points in " + path;
     return false;
   }
+  warning = stop.describe(path, "points");
   map.setFrame(frame);
   return true;
 }
@@ -50,14 +57,20 @@ bool saveMapFile(const std::string& path, const GridMap& map, RosWriteMode rosMo
     return false;
   }
   if (isCompactMapName(path)) return saveCompactMap(path, map, error);
-  const bool ok = writeFileAtomically(path, [&](std::ostream& out) {
-    writePointList(map, out);
-    return static_cast<bool>(out);
-  });
-  if (!ok) {
-    error = "cannot write " + path;
+  if (!map.isEmpty() &&
+      !map.canWalk(std::int64_t{map.extent(DIR_EAST)} - map.extent(DIR_WEST) + 1,
+                   std::int64_t{map.extent(DIR_NORTH)} - map.extent(DIR_SOUTH) + 1)) {
+    error = "cannot write " + path + ": " + spanTooLarge(map.cellBudget());
     return false;
   }
+  const bool ok = writeFileAtomically(
+      path,
+      [&](std::ostream& out) {
+        writePointList(map, out);
+        return static_cast<bool>(out);
+      },
+      error);
+  if (!ok) return false;
   return writeFrameBeside(path, map.frame(), error);
 }
 

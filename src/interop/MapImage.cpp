@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "grid/AtomicFile.h"
 #include "interop/ImageFiles.h"
 
 namespace vintrel {
@@ -24,10 +25,12 @@ bool writeMapImage(const std::string& pngPath, const GridMap& map, std::string& 
   const int north = map.extent(DIR_NORTH);
   const std::int64_t width = std::int64_t{east} - west + 1;
   const std::int64_t height = std::int64_t{north} - south + 1;
-  if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max()) {
-    error = "the map is too large for an image";
+  if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
+      !map.canWalk(width, height)) {
+    error = "the map is too large for an image: " + spanTooLarge(map.cellBudget());
     return false;
   }
+  if (!checkOutputFile(pngPath, error)) return false;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height) * 3);
   std::size_t index = 0;
   for (std::int64_t y = north; y >= south; --y) {
@@ -42,11 +45,7 @@ bool writeMapImage(const std::string& pngPath, const GridMap& map, std::string& 
   if (!encodeImage(static_cast<int>(width), static_cast<int>(height), "RGB", pixels, "PNG", bytes,
                    error))
     return false;
-  if (!writeBytesAtomically(pngPath, bytes)) {
-    error = "cannot write " + pngPath;
-    return false;
-  }
-  return true;
+  return writeBytesAtomically(pngPath, bytes, error);
 }
 
 }  // namespace vintrel

@@ -1,5 +1,6 @@
 #include "interop/MovingAi.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/InputFile.h"
 #include "grid/NumberText.h"
 #include "interop/MapCapacity.h"
 
@@ -21,7 +23,34 @@ constexpr std::uint8_t kNotATerrain = 2;
 // Header lines are short; a longer one means this is not a benchmark map.
 constexpr std::size_t kMaxHeaderLine = 256;
 
+// Blanks and a carriage return a row may carry after its cells.
+constexpr std::size_t kRowSlack = 64;
+
 using TerrainTable = std::array<std::uint8_t, 256>;
+
+// Reads one line of at most limit characters (the line end not counted) into line. False at the
+// end of the input, or with tooLong set when the line is longer: nothing past the limit is kept.
+bool readLine(std::istream& in, std::string& line, std::size_t limit, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf* buffer = in.rdbuf();
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      if (line.empty()) {
+        in.setstate(std::ios::eofbit);
+        return false;
+      }
+      return true;
+    }
+    if (c == '\n') return true;
+    if (line.size() == limit) {
+      tooLong = true;
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
 
 TerrainTable standardTerrain() {
   TerrainTable table;
@@ -67,7 +96,10 @@ bool readHeader(std::istream& in, BenchmarkGrid& grid, TerrainTable& terrain,
                 std::string& firstRow, bool& haveFirstRow, std::string& error) {
   std::string line;
   haveFirstRow = false;
-  while (std::getline(in, line)) {
+  bool tooLong = false;
+  // Once the width is known, the first row may follow in place of a "map" line.
+  while (readLine(in, line, std::max<std::size_t>(kMaxHeaderLine, static_cast<std::size_t>(grid.width) + kRowSlack),
+                  tooLong)) {
     const std::string_view text = withoutLineEnd(line);
     std::string_view keyword;
     std::string_view rest;
@@ -97,7 +129,7 @@ bool readHeader(std::istream& in, BenchmarkGrid& grid, TerrainTable& terrain,
                                                std::string(text);
     return false;
   }
-  error = "the benchmark map ends before its rows";
+  error = tooLong ? "the file is not a benchmark map" : "the benchmark map ends before its rows";
   return false;
 }
 
@@ -122,7 +154,8 @@ bool readRow(std::string_view row, int index, const TerrainTable& terrain, Bench
   return true;
 }
 
-bool readGrid(std::istream& in, const GridMap& map, BenchmarkGrid& grid, std::string& error) {
+bool readGrid(std::istream& in, std::uintmax_t fileSize, const GridMap& map, BenchmarkGrid& grid,
+              std::string& error) {
   TerrainTable terrain = standardTerrain();
   std::string line;
   bool haveFirstRow = false;
@@ -135,20 +168,35 @@ bool readGrid(std::istream& in, const GridMap& map, BenchmarkGrid& grid, std::st
     error = "the benchmark map is larger than a map can hold";
     return false;
   }
+  // Every cell is a character of the file: a header promising more cells than the file has bytes
+  // is refused before anything is allocated for them.
+  if (static_cast<std::uintmax_t>(grid.width) * static_cast<std::uintmax_t>(grid.height) > fileSize) {
+    error = "the benchmark map's header promises " + std::to_string(grid.height) + " rows of " +
+            std::to_string(grid.width) + " cells, more than the file holds";
+    return false;
+  }
   grid.cells.assign(static_cast<std::size_t>(grid.width) * grid.height, kFree);
+  const std::size_t longest = static_cast<std::size_t>(grid.width) + kRowSlack;
+  bool tooLong = false;
   for (int row = 0; row < grid.height; ++row) {
-    if (!(row == 0 && haveFirstRow) && !std::getline(in, line)) {
-      error = "the benchmark map has " + std::to_string(row) + " rows, not " +
-              std::to_string(grid.height);
+    if (!(row == 0 && haveFirstRow) && !readLine(in, line, longest, tooLong)) {
+      error = tooLong ? "row " + std::to_string(row + 1) + " of the benchmark map is longer than " +
+                            std::to_string(grid.width) + " cells"
+                      : "the benchmark map has " + std::to_string(row) + " rows, not " +
+                            std::to_string(grid.height);
       return false;
     }
     if (!readRow(line, row, terrain, grid, error)) return false;
   }
-  while (std::getline(in, line)) {
+  while (readLine(in, line, longest, tooLong)) {
     if (!withoutLineEnd(line).empty()) {
       error = "the benchmark map has more rows than its height";
       return false;
     }
+  }
+  if (tooLong) {
+    error = "the benchmark map has more rows than its height";
+    return false;
   }
   return true;
 }
@@ -158,6 +206,7 @@ bool readGrid(std::istream& in, const GridMap& map, BenchmarkGrid& grid, std::st
 bool readMovingAi(const std::string& path, GridMap& map, std::string& error) {
   // Every row is at least one character and a line end, so a file longer than a few bytes per
   // cell the map can hold cannot be a map it can hold; refusing it first bounds the reading.
+  if (!checkInputFile(path, error)) return false;
   std::error_code code;
   const auto size = std::filesystem::file_size(path, code);
   std::ifstream in(path, std::ios::binary);
@@ -170,7 +219,7 @@ bool readMovingAi(const std::string& path, GridMap& map, std::string& error) {
     return false;
   }
   BenchmarkGrid grid;
-  if (!readGrid(in, map, grid, error)) return false;
+  if (!readGrid(in, size, map, grid, error)) return false;
   map.clear();
   bool ok = true;
   for (int row = 0; ok && row < grid.height; ++row) {

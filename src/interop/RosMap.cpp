@@ -1,9 +1,11 @@
 #include "interop/RosMap.h"
 
+#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <limits>
 #include <vector>
 
+#include "grid/AtomicFile.h"
+#include "grid/InputFile.h"
 #include "grid/NumberText.h"
 #include "interop/ImageFiles.h"
 #include "interop/MapCapacity.h"
@@ -48,6 +52,7 @@ bool isYamlName(const std::string& path) {
 }
 
 bool readSmallTextFile(const std::string& path, std::string& text, std::string& error) {
+  if (!checkInputFile(path, error)) return false;
   std::error_code code;
   const auto size = std::filesystem::file_size(path, code);
   if (code) {
@@ -420,8 +425,9 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
   const int north = map.extent(DIR_NORTH);
   const std::int64_t width = std::int64_t{east} - west + 1;
   const std::int64_t height = std::int64_t{north} - south + 1;
-  if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max()) {
-    error = "the map is too large for an image";
+  if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
+      !map.canWalk(width, height)) {
+    error = "the map is too large for an image: " + spanTooLarge(map.cellBudget());
     return false;
   }
   const MapFrame& frame = map.frame();
@@ -454,6 +460,8 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
   const std::string imagePath =
       alpha ? std::filesystem::path(yamlPath).replace_extension(".png").string()
             : rosImagePathFor(yamlPath);
+  // Both targets are checked before anything is written.
+  if (!checkOutputFile(yamlPath, error) || !checkOutputFile(imagePath, error)) return false;
   std::string imageBytes;
   if (!(alpha ? encodeImage(static_cast<int>(width), static_cast<int>(height), "RGBA",
                             withAlpha(pixels, unknown, scalePixel(0.5, frame, classes)), "PNG", imageBytes, error)
@@ -468,15 +476,27 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
     error = std::string("cannot describe the map: ") + e.what();
     return false;
   }
-  if (!writeBytesAtomically(imagePath, imageBytes)) {
-    error = "cannot write " + imagePath;
+  // Both files are written and flushed beside their names first. The old description is then
+  // removed before the image is renamed into place, and the new description is renamed last: a
+  // crash part way leaves either the old pair, or an image with no description (which does not
+  // load as the map), or the new pair; never an image with the other save's description.
+  const auto writeText = [](const std::string& text) {
+    return [&text](std::ostream& out) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      return static_cast<bool>(out);
+    };
+  };
+  PreparedFile image;
+  PreparedFile yaml;
+  if (!image.prepare(imagePath, writeText(imageBytes), error) ||
+      !yaml.prepare(yamlPath, writeText(description), error))
+    return false;
+  if (::unlink(yamlPath.c_str()) != 0 && errno != ENOENT) {
+    error = "cannot write " + yamlPath + ": " + systemReason(errno);
     return false;
   }
-  if (!writeBytesAtomically(yamlPath, description)) {
-    error = "cannot write " + yamlPath;
-    return false;
-  }
-  return true;
+  syncFolderOf(yamlPath);
+  return image.commit(error) && yaml.commit(error);
 }
 
 }  // namespace vintrel

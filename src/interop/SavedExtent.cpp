@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "grid/InputFile.h"
 #include "grid/NumberText.h"
 #include "interop/MapCapacity.h"
 
@@ -24,6 +25,8 @@ bool canGrowTo(const GridMap& map, int west, int south, int east, int north) {
 }  // namespace
 
 bool restoreSavedExtent(const std::string& compactPath, GridMap& map) {
+  std::string error;
+  if (!checkInputFile(compactPath, error)) return false;
   std::ifstream in(compactPath);
   TokenReader reader(in);
   int north = 0;

@@ -1,0 +1,105 @@
+// The batch tool against hostile files: warnings for readings that stop early (and --strict),
+// out of memory as a failure, inputs that are not files, and the system's reason on a failed save.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/RunCli.h"
+#include "support/TempDir.h"
+
+namespace vintrel {
+namespace {
+
+using testing::runCli;
+using testing::TempDir;
+
+TEST(HostileCli, AReadingThatStopsEarlyWarnsAndStrictMakesItFail) {
+  TempDir dir;
+  const std::string half = dir.write("half.map", "1 0 2 0 0 100\n0 1 nan 1 0 1\n");
+  const auto loose = runCli({"convert", half, dir.file("out.map")});
+  EXPECT_EQ(loose.status, 0);
+  EXPECT_NE(loose.err.find("warning: only 2 of 6 cells"), std::string::npos) << loose.err;
+  EXPECT_NE(loose.err.find("byte 18"), std::string::npos) << loose.err;
+  EXPECT_EQ(std::count(loose.err.begin(), loose.err.end(), '\n'), 1);
+  const auto strict = runCli({"--strict", "convert", half, dir.file("out2.map")});
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_NE(strict.err.find("warning"), std::string::npos);
+  const auto whole = runCli({"--strict", "convert", dir.write("whole.map", "0 0 0 0 0 100\n1\n"),
+                             dir.file("out3.map")});
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.err, "");
+  // A second map read for a comparison, and a goal file cut short, warn the same way.
+  const auto compare = runCli({"--strict", "compare", "--match-all", dir.file("out.map"), half});
+  EXPECT_EQ(compare.status, 2);
+  EXPECT_NE(compare.err.find("warning"), std::string::npos) << compare.err;
+  const auto goals = runCli({"plan", dir.file("out.map"),
+                             dir.write("g.gol", "0 0 1 1\n2 2 x\n"), dir.file("p.pth")});
+  EXPECT_NE(goals.err.find("warning: the reading of"), std::string::npos) << goals.err;
+  const auto blank = runCli({"new", "--height", "100", "--width", "100", "--square", "100",
+                             dir.file("blank.map")});
+  EXPECT_EQ(blank.status, 0);
+  EXPECT_NE(blank.err.find("centre cell only"), std::string::npos) << blank.err;
+}
+
+TEST(HostileCli, TinyHostileMapsLoadCheaplyOrAreRefused) {
+  TempDir dir;
+  const auto far = runCli({"convert", dir.write("far.map", "5000000 0 5000000 0 0 100\n0 0\n"),
+                           dir.file("far-out.map")});
+  EXPECT_EQ(far.status, 0) << far.err;
+  const auto single = runCli({"convert", dir.write("one.map", "24000 24000 24000 24000 0 1\n1\n"),
+                              dir.file("one-out.map")});
+  EXPECT_EQ(single.status, 2);
+  EXPECT_NE(single.err.find("cannot read the map file"), std::string::npos) << single.err;
+  // Two small maps whose extents together make a box of 10^12 cells.
+  const std::string east = dir.write("east.map", "0 0 1000000 1000000 0 100\n1\n");
+  const std::string north = dir.write("north.map", "1000000 1000000 0 0 0 100\n1\n");
+  for (const auto& args : {std::vector<std::string>{"compare", "--correlate", east, north},
+                           std::vector<std::string>{"average", dir.file("avg.map"), east, north}}) {
+    const auto result = runCli(args);
+    EXPECT_EQ(result.status, 1) << args[0];
+    EXPECT_NE(result.err.find("cells a map can hold"), std::string::npos) << result.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("avg.map")));
+}
+
+TEST(HostileCli, RunningOutOfMemoryIsAFailureNotAnAbort) {
+  TempDir dir;
+  // One column of 100000 cells: a thousand tiles of 100 x 100, some 80 MB.
+  std::string text = "99999 0 0 0 0 100\n";
+  for (int i = 0; i < 100000; ++i) text += "1\n";
+  const std::string column = dir.write("column.map", text);
+  setenv("VINTREL_MEMORY_LIMIT_MB", "20", 1);
+  const auto result = runCli({"convert", column, dir.file("out.map")});
+  unsetenv("VINTREL_MEMORY_LIMIT_MB");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("out of memory"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.map")));
+  EXPECT_EQ(runCli({"convert", column, dir.file("out.map")}).status, 0);
+}
+
+TEST(HostileCli, InputsThatAreNotFilesAndFailedSavesAreExplained) {
+  TempDir dir;
+  const std::string fifo = dir.file("pipe.map");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto piped = runCli({"convert", fifo, dir.file("out.map")});
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_NE(piped.err.find("not a regular file"), std::string::npos) << piped.err;
+  const auto device = runCli({"convert", "--from", "movingai", "/dev/zero", dir.file("out.map")});
+  EXPECT_EQ(device.status, 2);
+  EXPECT_NE(device.err.find("not a regular file"), std::string::npos) << device.err;
+  const std::string map = dir.write("m.map", "0 0 0 0 0 100\n1\n");
+  std::filesystem::create_directory(dir.file("taken.map"));
+  const auto folder = runCli({"convert", map, dir.file("taken.map")});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find("Is a directory"), std::string::npos) << folder.err;
+  const auto missing = runCli({"convert", map, dir.file("no/such/out.txt")});
+  EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace vintrel
