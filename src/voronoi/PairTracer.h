@@ -196,15 +196,17 @@ class PairTracer {
         later = std::upper_bound(from, to, i);
         count = static_cast<std::size_t>(to - later);
       } else {
-        // Several: their site lists merged, each site once, in order.
+        // Several: their site lists (each in order) merged one by one, each site once.
         laterSites_.clear();
         for (std::uint32_t r = first; r < last; ++r) {
           const std::uint32_t region = t_.regionsOfSite_[r];
           const int* from = t_.sitesOfRegion_.data() + t_.siteStart_[region];
           const int* to = t_.sitesOfRegion_.data() + t_.siteStart_[region + 1];
-          laterSites_.insert(laterSites_.end(), std::upper_bound(from, to, i), to);
+          const int* after = std::upper_bound(from, to, i);
+          merged_.resize(laterSites_.size() + static_cast<std::size_t>(to - after));
+          std::merge(laterSites_.begin(), laterSites_.end(), after, to, merged_.begin());
+          laterSites_.swap(merged_);
         }
-        std::sort(laterSites_.begin(), laterSites_.end());
         laterSites_.erase(std::unique(laterSites_.begin(), laterSites_.end()), laterSites_.end());
         later = laterSites_.data();
         count = laterSites_.size();
@@ -604,6 +606,7 @@ class PairTracer {
   std::size_t candidateCount_ = 0;
   std::vector<int> partners_;    // the later sites that pass the tests with the current site
   std::vector<int> laterSites_;  // the later sites to test, where they are gathered
+  std::vector<int> merged_;      // where laterSites_ is merged with one more region's sites
 };
 
 }  // namespace vintrel
