@@ -284,8 +284,8 @@ class PairTracer {
       consider(cell.gathers[2]);
       consider(cell.gathers[3]);
     };
-    // Each window's steps beyond the last window's: the steps within reach 0, then the two runs
-    // of steps between one reach and the next on either side.
+    // Each window adds only its steps beyond the last window's: first the step at the
+    // midpoint's row or column itself, then the two runs between one reach and the next.
     walkBisector(b, mx, my, 0, 0, visit);
     int reached = 0;
     for (const int reach : kProofReaches) {
@@ -316,7 +316,7 @@ class PairTracer {
   }
   template <typename Visit>
   [[gnu::always_inline]] void walkSteps(const Bisector& b, double cx, double cy, bool window,
-                                           int nearest, int farthest, Visit&& visit) const {
+                                        int nearest, int farthest, Visit&& visit) const {
     const int west = t_.west_, east = t_.east_, south = t_.south_, north = t_.north_;
     const WalkCell* cells = t_.walkCells_.data();
     const auto width = static_cast<std::size_t>(t_.width_);
