@@ -196,15 +196,17 @@ class PairTracer {
         later = std::upper_bound(from, to, i);
         count = static_cast<std::size_t>(to - later);
       } else {
-        // Several: their site lists merged, each site once, in order.
+        // Several: their site lists (each in order) merged one by one, each site once.
         laterSites_.clear();
         for (std::uint32_t r = first; r < last; ++r) {
           const std::uint32_t region = t_.regionsOfSite_[r];
           const int* from = t_.sitesOfRegion_.data() + t_.siteStart_[region];
           const int* to = t_.sitesOfRegion_.data() + t_.siteStart_[region + 1];
-          laterSites_.insert(laterSites_.end(), std::upper_bound(from, to, i), to);
+          const int* after = std::upper_bound(from, to, i);
+          merged_.resize(laterSites_.size() + static_cast<std::size_t>(to - after));
+          std::merge(laterSites_.begin(), laterSites_.end(), after, to, merged_.begin());
+          laterSites_.swap(merged_);
         }
-        std::sort(laterSites_.begin(), laterSites_.end());
         laterSites_.erase(std::unique(laterSites_.begin(), laterSites_.end()), laterSites_.end());
         later = laterSites_.data();
         count = laterSites_.size();
@@ -241,7 +243,7 @@ class PairTracer {
   }
 
   // True when the pair's edge is certainly empty, found from the candidates its bisector walk
-  // gathers within kNearSteps steps of the midpoint's row or column alone. Every candidate there
+  // gathers within a window of steps around the midpoint's row or column. Every candidate there
   // is also one of the whole walk's (the same cells give the same candidates), and a candidate
   // that CentreEstimate locates gets a calculated centre within its margin of its exact place t.
   // The tracing keeps the greatest calculated place of the candidates on the negative side as
@@ -249,8 +251,10 @@ class PairTracer {
   // nothing when the negative bound lies beyond the positive one. So when a located candidate on
   // the negative side has t - margin above t + margin of a located one on the positive side, the
   // negative bound exceeds the positive bound: the pair draws nothing (or, should a candidate
-  // make it invalid first, nothing either). The test reads a few cells where the whole walk
-  // reads the width of the map.
+  // make it invalid first, nothing either). Any subset of the walk's candidates proves it as
+  // well as the whole walk's, so the window widens step by step while nothing is proved: most
+  // pairs are settled within a few steps, and the pairs whose bounds lie farther out are
+  // settled within a few hundred, where the whole walk reads the width of the map.
   bool edgeProvedEmpty(const Site& pi, const Site& pj) {
     const double pix = pi.x, piy = pi.y, pjx = pj.x, pjy = pj.y;
     const LineTerms s1 = LineTerms::through(pix, piy, pjx, pjy);
@@ -274,25 +278,45 @@ class PairTracer {
       else
         surelyPos = std::min(surelyPos, t + margin);
     };
-    walkBisector(b, mx, my, kNearSteps, [&](const WalkCell& cell) {
+    const auto visit = [&](const WalkCell& cell) {
       consider(cell.gathers[0]);
       consider(cell.gathers[1]);
       consider(cell.gathers[2]);
       consider(cell.gathers[3]);
-    });
-    return surelyNeg > surelyPos;
+    };
+    // Each window adds only its steps beyond the last window's: first the step at the
+    // midpoint's row or column itself, then the two runs between one reach and the next.
+    walkBisector(b, mx, my, 0, 0, visit);
+    int reached = 0;
+    for (const int reach : kProofReaches) {
+      walkBisector(b, mx, my, -reach, -reached - 1, visit);
+      walkBisector(b, mx, my, reached + 1, reach, visit);
+      if (surelyNeg > surelyPos) return true;
+      reached = reach;
+    }
+    return false;
   }
 
-  // Steps of the bisector walk on either side of the midpoint's row or column read by
-  // edgeProvedEmpty.
-  static constexpr int kNearSteps = 2;
+  // The widening windows of edgeProvedEmpty: steps on either side of the midpoint's row or
+  // column.
+  static constexpr std::array<int, 4> kProofReaches = {2, 12, 64, 320};
 
   // The bisector walk of collectCandidates: calls visit with the cell at each step inside the
-  // extent, in order. With a reach, only the steps within reach of the row (or column, for a
-  // walk along x) of (cx, cy) are taken; each is the same cell as in the whole walk.
+  // extent, in order. Limited to a window, only the steps whose row (or column, for a walk along
+  // x) lies from offset `nearest` to offset `farthest` of the row (column) of (cx, cy) are
+  // taken; each is the same cell as in the whole walk.
   template <typename Visit>
-  [[gnu::always_inline]] void walkBisector(const Bisector& b, double cx, double cy, int reach,
-                                           Visit&& visit) const {
+  [[gnu::always_inline]] void walkBisector(const Bisector& b, double cx, double cy, int nearest,
+                                           int farthest, Visit&& visit) const {
+    walkSteps(b, cx, cy, true, nearest, farthest, visit);
+  }
+  template <typename Visit>
+  [[gnu::always_inline]] void walkBisector(const Bisector& b, Visit&& visit) const {
+    walkSteps(b, 0.0, 0.0, false, 0, 0, visit);
+  }
+  template <typename Visit>
+  [[gnu::always_inline]] void walkSteps(const Bisector& b, double cx, double cy, bool window,
+                                        int nearest, int farthest, Visit&& visit) const {
     const int west = t_.west_, east = t_.east_, south = t_.south_, north = t_.north_;
     const WalkCell* cells = t_.walkCells_.data();
     const auto width = static_cast<std::size_t>(t_.width_);
@@ -316,9 +340,9 @@ class PairTracer {
       }
       std::int64_t from = std::max<std::int64_t>(truncToInt(y1), south);
       std::int64_t to = north;
-      if (reach >= 0) {
-        from = std::max<std::int64_t>(from, std::int64_t{truncToInt(cy)} - reach);
-        to = std::min<std::int64_t>(to, std::int64_t{truncToInt(cy)} + reach);
+      if (window) {
+        from = std::max<std::int64_t>(from, std::int64_t{truncToInt(cy)} + nearest);
+        to = std::min<std::int64_t>(to, std::int64_t{truncToInt(cy)} + farthest);
       }
       for (std::int64_t y = from; y <= to && double(y) <= y2 + 1.0; ++y)
         step(slope ? truncToInt((double(y) - c) / m) : truncToInt(x1), static_cast<int>(y));
@@ -329,9 +353,9 @@ class PairTracer {
       }
       std::int64_t from = std::max<std::int64_t>(truncToInt(x1), west);
       std::int64_t to = east;
-      if (reach >= 0) {
-        from = std::max<std::int64_t>(from, std::int64_t{truncToInt(cx)} - reach);
-        to = std::min<std::int64_t>(to, std::int64_t{truncToInt(cx)} + reach);
+      if (window) {
+        from = std::max<std::int64_t>(from, std::int64_t{truncToInt(cx)} + nearest);
+        to = std::min<std::int64_t>(to, std::int64_t{truncToInt(cx)} + farthest);
       }
       for (std::int64_t x = from; x <= to && double(x) <= x2 + 1.0; ++x)
         step(static_cast<int>(x),
@@ -555,7 +579,7 @@ class PairTracer {
     nextStamp();
     stamps_[t_.noCell_] = stamp_;
     Gatherer g{stamps_.data(), candidates_.data(), 0, stamp_};
-    walkBisector(b, 0.0, 0.0, -1, [&g](const WalkCell& cell) {
+    walkBisector(b, [&g](const WalkCell& cell) {
       g.add(cell.gathers[0]);
       g.add(cell.gathers[1]);
       g.add(cell.gathers[2]);
@@ -582,6 +606,7 @@ class PairTracer {
   std::size_t candidateCount_ = 0;
   std::vector<int> partners_;    // the later sites that pass the tests with the current site
   std::vector<int> laterSites_;  // the later sites to test, where they are gathered
+  std::vector<int> merged_;      // where laterSites_ is merged with one more region's sites
 };
 
 }  // namespace vintrel

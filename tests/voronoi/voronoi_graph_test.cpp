@@ -561,5 +561,29 @@ TEST(VoronoiGraph, MatchesEveryPairOnLargeWindowsOfTheSharedMaps) {
   }
 }
 
+
+// Windows wider than the widest window of the empty-edge proof around a pair's midpoint, so that
+// pairs settled only by candidates hundreds of steps out are among those skipped: the graph and
+// the lines stay those of tracing every pair, with and without unknown cells as obstacles.
+TEST(VoronoiGraph, MatchesEveryPairWhereEdgesAreProvedEmptyFarFromTheMidpoint) {
+  GridMap willow = blankMap();
+  ASSERT_TRUE(testing::loadRealMap("ros/willow-2010-02-18-0.10.yaml", willow));
+  const int wx = willow.extent(DIR_WEST), wy = willow.extent(DIR_SOUTH);
+  struct Window {
+    int x0, y0, width, height;
+    double clearance;
+    bool unknownIsObstacle;
+  };
+  const Window windows[] = {
+      {wx + 100, wy + 100, 340, 340, 1.0, false},
+      {wx, wy + 230, 584, 80, 0.0, true},
+  };
+  for (const Window& w : windows) {
+    SCOPED_TRACE("window at " + std::to_string(w.x0) + "," + std::to_string(w.y0));
+    const GridMap crop = cropOf(willow, w.x0, w.y0, w.width, w.height);
+    expectSameAsEveryPair(crop, w.clearance, w.unknownIsObstacle, 2);
+  }
+}
+
 }  // namespace
 }  // namespace vintrel
