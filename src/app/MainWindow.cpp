@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <memory>
+#include <new>
 
 #include "app/AppState.h"
 #include "app/Canvas.h"
@@ -11,6 +12,7 @@
 #include "app/Platform.h"
 #include "app/modes/MapCommands.h"
 #include "app/modes/MapMode.h"
+#include "app/modes/ModeMessages.h"
 #include "grid/GridMap.h"
 #include "interop/FrameFile.h"
 #include "planning/GoalPlanner.h"
@@ -116,9 +118,25 @@ void MainWindow::onPaint(Canvas& canvas) {
   if (!destroyed_) paintMapArea(state_, canvas);
 }
 
+// Running out of memory ends the command, never the program: a map edit being recorded is rolled
+// back, so the map is as it was before the command, and the user is told.
+template <typename Command>
+void MainWindow::guarded(Command&& command) {
+  try {
+    command();
+  } catch (const std::bad_alloc&) {
+    if (state_.history.recording()) state_.history.abandon();
+    state_.platform->messageBox(kOutOfMemoryText, "Error", MessageButtons::Ok);
+    state_.platform->invalidate(state_.mapRect, false);
+  }
+}
+
 void MainWindow::onCommand(int id) {
   if (destroyed_) return;
-  id &= 0xffff;
+  guarded([this, id] { command(id & 0xffff); });
+}
+
+void MainWindow::command(int id) {
   switch (state_.mode) {
     case MODE_MAP:
       mapPanelCommand(id);
@@ -240,11 +258,13 @@ void MainWindow::onMouse(const MouseEvent& event) {
   if (destroyed_) return;
   // A bare move (no button or key held) is left to the default handling.
   if (event.kind == MouseEvent::Kind::Move && !event.buttonOrKeyHeld) return;
-  if (state_.tool >= Tool::ZoomBox && state_.tool <= Tool::Fill) {
-    mapToolMouse(state_, event);
-  } else if (state_.tool == Tool::Path || state_.tool == Tool::AnimPath) {
-    pathToolMouse(state_, event);
-  }
+  guarded([this, &event] {
+    if (state_.tool >= Tool::ZoomBox && state_.tool <= Tool::Fill) {
+      mapToolMouse(state_, event);
+    } else if (state_.tool == Tool::Path || state_.tool == Tool::AnimPath) {
+      pathToolMouse(state_, event);
+    }
+  });
 }
 
 void MainWindow::onWheel(int delta, int x, int y) {
@@ -255,10 +275,12 @@ void MainWindow::onWheel(int delta, int x, int y) {
 void MainWindow::onAction(EditorAction action) {
   // Like the mouse, the keys wait while an animation or a drag holds the map.
   if (destroyed_ || state_.path.animating || state_.runs.runAnimating || state_.history.recording()) return;
-  switch (action) {
-    case EditorAction::Undo: undoMapEdit(state_); break;
-    case EditorAction::Redo: redoMapEdit(state_); break;
-  }
+  guarded([this, action] {
+    switch (action) {
+      case EditorAction::Undo: undoMapEdit(state_); break;
+      case EditorAction::Redo: redoMapEdit(state_); break;
+    }
+  });
 }
 
 void MainWindow::onCloseRequest() {
@@ -272,7 +294,7 @@ void MainWindow::onDropFile(const std::string& path) {
   Platform* window = state_.platform;
   DroppedFilePlatform dropped(*window, path);
   state_.platform = &dropped;
-  mapFileCommand(state_, MapButton::LoadMap);
+  guarded([this] { mapFileCommand(state_, MapButton::LoadMap); });
   state_.platform = window;
 }
 

@@ -33,6 +33,9 @@ class MainWindow : public WindowHandler {
   void onDestroy() override;
 
  private:
+  template <typename Command>
+  void guarded(Command&& command);
+  void command(int id);
   void updateClipRect();
   void loadCommandLineMap();
   void mapPanelCommand(int id);

@@ -11,7 +11,6 @@
 #include "cli/CliMaps.h"
 #include "cli/CliRegistry.h"
 #include "grid/InputFile.h"
-#include "grid/NumberText.h"
 #include "grid/ReadStop.h"
 #include "grid/AtomicFile.h"
 #include "planning/GoalPlanner.h"
@@ -40,23 +39,9 @@ bool readGroupFile(const std::string& path, const MapFrame& frame, std::vector<S
     reportError(path + ": cannot open the file");
     return false;
   }
-  groups = readGroups(in, frame);
-  // Where the reading stopped: past the numbers of the groups read, anything but the end.
-  std::ifstream again(path, std::ios::binary);
-  TokenReader reader(again);
-  int number = 0;
-  for (std::size_t i = 0; i < groups.size() * 4; ++i) reader.nextInt(number);
-  if (!reader.atEnd()) {
-    ReadStop stop;
-    stop.early = true;
-    stop.read = groups.size();
-    int next = 0;
-    while (reader.nextInt(next)) {
-    }
-    stop.atNonNumber = !reader.atEnd();
-    stop.offset = reader.offset();
-    reportWarning(stop.describe(path, "groups of four numbers"));
-  }
+  ReadStop stop;
+  groups = readGroups(in, frame, stop);
+  if (stop.early) reportWarning(stop.describe(path, "groups of four numbers"));
   return true;
 }
 

@@ -51,7 +51,13 @@ bool readPointList(GridMap& map, std::istream& in, ReadStop& stop) {
     }
     if (value < 0.0) value = 0.0;
     if (value > 1.0) value = 1.0;
-    if (!map.set(value, cx, cy)) return false;
+    if (!map.set(value, cx, cy)) {
+      stop.early = true;
+      stop.refused = true;
+      stop.reason = "the point lies too far out for the map";
+      stop.offset = reader.offset();
+      return false;
+    }
     stored = true;
     ++stop.read;
   }

@@ -107,6 +107,20 @@ bool MapHistory::redo(GridMap& map) {
   return true;
 }
 
+void MapHistory::abandon() {
+  if (!map_) return;
+  GridMap& map = *map_;
+  map.setRecorder(nullptr);
+  map_ = nullptr;
+  // Only a cell the map holds another value for is written back: its tile exists, as the value
+  // got there, so restoring it allocates nothing.
+  for (const CellChange& change : open_)
+    if (map.get(change.x, change.y) != change.before) map.set(change.before, change.x, change.y);
+  open_ = {};
+  seenBits_ = {};
+  seenBeyond_ = {};
+}
+
 void MapHistory::clear() {
   if (map_) {
     map_->setRecorder(nullptr);

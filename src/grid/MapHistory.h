@@ -38,6 +38,9 @@ class MapHistory : public CellChangeRecorder {
   // kept. The redo steps are dropped when the step changed anything. True when it did.
   bool commit();
   bool recording() const { return map_ != nullptr; }
+  // Ends the open step without keeping it: the cells it changed get their old values back, so
+  // the map is as it was at begin (a command that failed half-way, out of memory).
+  void abandon();
 
   bool canUndo() const { return position_ > 0; }
   bool canRedo() const { return position_ < steps_.size(); }

@@ -9,8 +9,12 @@ std::string ReadStop::describe(const std::string& path, const std::string& what)
                                         " were read"
                                   : "the reading of " + path + " stopped after " +
                                         std::to_string(read) + " " + what;
-  line += atNonNumber ? ": byte " + std::to_string(offset) + " starts a value that is not a number"
-                      : ": the file ends at byte " + std::to_string(offset);
+  if (!reason.empty())
+    line += ": " + reason + " (byte " + std::to_string(offset) + ")";
+  else if (atNonNumber)
+    line += ": byte " + std::to_string(offset) + " starts a value that is not a number";
+  else
+    line += ": the file ends at byte " + std::to_string(offset);
   line += "; the rest was not read";
   return line;
 }

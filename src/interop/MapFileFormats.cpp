@@ -40,7 +40,10 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
   if (!readFrameBeside(path, frame, error)) return false;
   ReadStop stop;
   if (!readPointList(map, in, stop)) {
-    error = "no map points in " + path;
+    error = stop.refused ? "cannot load " + path + ": the point before byte " +
+                               std::to_string(stop.offset) + " lies too far out: " +
+                               spanTooLarge(map.cellBudget())
+                         : "no map points in " + path;
     return false;
   }
   warning = stop.describe(path, "points");

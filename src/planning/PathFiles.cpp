@@ -5,6 +5,7 @@
 #include <string>
 
 #include "grid/NumberText.h"
+#include "grid/ReadStop.h"
 
 namespace vintrel {
 
@@ -31,31 +32,50 @@ bool convertEnd(int& x, int& y, Convert convert) {
 }  // namespace
 
 std::vector<Segment> readGroups(std::istream& in) {
-  std::vector<Segment> groups;
-  TokenReader reader(in);
-  int v[4];
-  while (true) {
-    for (int& number : v) {
-      if (!reader.nextInt(number)) return groups;
-    }
-    groups.push_back(Segment{v[0], v[1], v[2], v[3]});
-  }
+  ReadStop stop;
+  return readGroups(in, MapFrame{}, stop);
 }
 
 std::vector<Segment> readGroups(std::istream& in, const MapFrame& frame) {
-  std::vector<Segment> groups = readGroups(in);
-  if (frame.isPlain()) return groups;
+  ReadStop stop;
+  return readGroups(in, frame, stop);
+}
+
+std::vector<Segment> readGroups(std::istream& in, const MapFrame& frame, ReadStop& stop) {
+  stop = ReadStop{};
+  const bool plain = frame.isPlain();
   const auto toUnits = [&frame](double wx, double wy, double& ux, double& uy) {
     frame.worldToUnits(wx, wy, ux, uy);
   };
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    Segment& s = groups[i];
-    if (!convertEnd(s.x1, s.y1, toUnits) || !convertEnd(s.x2, s.y2, toUnits)) {
-      groups.resize(i);
-      break;
+  std::vector<Segment> groups;
+  TokenReader reader(in);
+  for (;;) {
+    reader.atEnd();  // skips the blanks before the group, so that its offset is its first digit
+    const std::uint64_t groupStart = reader.offset();
+    int v[4];
+    int numbers = 0;
+    TokenReader::Result result = TokenReader::Result::Number;
+    while (numbers < 4 && (result = reader.readInt(v[numbers])) == TokenReader::Result::Number)
+      ++numbers;
+    if (numbers < 4) {
+      // The end of the file after whole groups is the normal end; anything else stops early.
+      if (numbers > 0 || result == TokenReader::Result::NotANumber) {
+        stop.early = true;
+        stop.atNonNumber = result == TokenReader::Result::NotANumber;
+        stop.offset = reader.offset();
+      }
+      return groups;
     }
+    Segment s{v[0], v[1], v[2], v[3]};
+    if (!plain && (!convertEnd(s.x1, s.y1, toUnits) || !convertEnd(s.x2, s.y2, toUnits))) {
+      stop.early = true;
+      stop.atNonNumber = true;
+      stop.offset = groupStart;
+      return groups;
+    }
+    groups.push_back(s);
+    ++stop.read;
   }
-  return groups;
 }
 
 bool writeGroups(std::ostream& out, const PointList<Segment>& groups, const MapFrame& frame) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/MapFrame.h"
+#include "grid/ReadStop.h"
 #include "planning/PointList.h"
 
 namespace vintrel {
@@ -17,6 +18,9 @@ std::vector<Segment> readGroups(std::istream& in);
 // groups come back in path units (100 per cell), rounded to the nearest unit. Reading also ends
 // at a group whose units do not fit an int. In the plain frame the numbers are the file's.
 std::vector<Segment> readGroups(std::istream& in, const MapFrame& frame);
+// The same, telling where the reading stopped when it ended before the end of the file: at a token
+// that is not an integer, a group cut short, or a group whose units do not fit an int.
+std::vector<Segment> readGroups(std::istream& in, const MapFrame& frame, ReadStop& stop);
 
 // Writes every group, head first, each number followed by one space; false when the stream failed.
 bool writeGroups(std::ostream& out, const PointList<Segment>& groups);

@@ -49,20 +49,53 @@ int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds) {
 }
 
 int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame) {
+  ReadStop stop;
+  return readRunFile(in, run, bounds, frame, stop);
+}
+
+int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame,
+                ReadStop& stop) {
+  stop = ReadStop{};
   TokenReader reader(in);
   int count = 0;
   double record[3] = {0.0, 0.0, 0.0};
+  // Where the reading ended before the end of the file: at recordStart for a record that cannot
+  // be kept, at the token that is not a number, or at the end within a record cut short.
+  const auto stopAt = [&](bool atNonNumber, std::uint64_t offset) {
+    stop.early = true;
+    stop.atNonNumber = atNonNumber;
+    stop.offset = offset;
+    stop.read = static_cast<std::uint64_t>(count);
+    return count;
+  };
   for (;;) {
-    for (double& number : record)
-      if (!reader.nextDouble(number)) return count;
+    reader.atEnd();  // skips the blanks before the record, so that its offset is its first digit
+    const std::uint64_t recordStart = reader.offset();
+    int numbers = 0;
+    TokenReader::Result result = TokenReader::Result::Number;
+    while (numbers < 3 && (result = reader.readDouble(record[numbers])) == TokenReader::Result::Number)
+      ++numbers;
+    if (numbers < 3) {
+      if (numbers == 0 && result == TokenReader::Result::End) {
+        stop.read = static_cast<std::uint64_t>(count);
+        return count;
+      }
+      return stopAt(result == TokenReader::Result::NotANumber, reader.offset());
+    }
     double ux = 0.0;
     double uy = 0.0;
     frame.worldToUnits(record[0], record[1], ux, uy);
     const auto x = cellOf(ux);
     const auto y = cellOf(uy);
     const auto heading = cellOf(record[2]);
-    if (!x || !y || !heading) return count;
-    if (!run.appendRecord(*x, *y, *heading)) return count;
+    if (!x || !y || !heading) {
+      stop.reason = "a record out of range";
+      return stopAt(true, recordStart);
+    }
+    if (!run.appendRecord(*x, *y, *heading)) {
+      stop.reason = "the run holds no more records";
+      return stopAt(false, recordStart);
+    }
     widenRunBounds(bounds, ux * kCellsPerMillimetre, uy * kCellsPerMillimetre);
     ++count;
   }
@@ -95,13 +128,31 @@ std::optional<std::int32_t> floorCellOf(double units) {
 }  // namespace
 
 int readTumFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame) {
+  ReadStop stop;
+  return readTumFile(in, run, bounds, frame, stop);
+}
+
+int readTumFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame,
+                ReadStop& stop) {
+  stop = ReadStop{};
   constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
   int count = 0;
+  std::uint64_t lineStart = 0;
   std::string line;
-  while (std::getline(in, line)) {
+  const auto stopAt = [&](bool atNonNumber) {
+    stop.early = true;
+    stop.atNonNumber = atNonNumber;
+    stop.offset = lineStart;
+    stop.read = static_cast<std::uint64_t>(count);
+    return count;
+  };
+  for (; std::getline(in, line); lineStart += line.size() + 1) {
     if (isSkipped(line)) continue;
     double n[8];
-    if (!parseTumLine(line, n)) return count;
+    if (!parseTumLine(line, n)) {
+      stop.reason = "a line that is not eight numbers";
+      return stopAt(true);
+    }
     double ux = 0.0;
     double uy = 0.0;
     frame.worldToUnits(n[1] * 1000.0, n[2] * 1000.0, ux, uy);
@@ -110,11 +161,18 @@ int readTumFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFra
     const double qx = n[4], qy = n[5], qz = n[6], qw = n[7];
     const double yaw = std::atan2(2.0 * (qw * qz + qx * qy), 1.0 - 2.0 * (qy * qy + qz * qz));
     const auto heading = cellOf((yaw - frame.yaw) * kDegreesPerRadian);
-    if (!x || !y || !heading) return count;
-    if (!run.appendRecord(*x, *y, *heading)) return count;
+    if (!x || !y || !heading) {
+      stop.reason = "a record out of range";
+      return stopAt(true);
+    }
+    if (!run.appendRecord(*x, *y, *heading)) {
+      stop.reason = "the run holds no more records";
+      return stopAt(false);
+    }
     widenRunBounds(bounds, *x, *y);
     ++count;
   }
+  stop.read = static_cast<std::uint64_t>(count);
   return count;
 }
 

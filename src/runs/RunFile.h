@@ -5,6 +5,7 @@
 #include <string>
 
 #include "grid/MapFrame.h"
+#include "grid/ReadStop.h"
 
 namespace vintrel {
 
@@ -23,6 +24,10 @@ int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds);
 // The same over a map with a frame: x and y are millimetres of the map's world, placed on the
 // map's cells (trunc of the path units x 0.01, as above). Identical to the above in the plain frame.
 int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame);
+// The same, telling where the reading ended when it stopped before the end of the file (a token
+// that is not a number, a record cut short or out of range, or a full run).
+int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame,
+                ReadStop& stop);
 
 // Reads a trajectory in the TUM format ("timestamp x y z qx qy qz qw" a line, metres, lines
 // starting with '#' and blank lines skipped) into the run: each position goes to the map cell
@@ -31,6 +36,8 @@ int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFra
 // that is not eight finite numbers, at a cell that does not fit an int, or when the run is full.
 // Returns the number of records read.
 int readTumFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame);
+int readTumFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFrame& frame,
+                ReadStop& stop);
 
 // True for the names of TUM trajectories: ".tum" or ".txt".
 bool isTumTrajectoryName(const std::string& path);

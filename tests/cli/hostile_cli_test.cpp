@@ -65,6 +65,12 @@ TEST(HostileCli, TinyHostileMapsLoadCheaplyOrAreRefused) {
     EXPECT_NE(result.err.find("cells a map can hold"), std::string::npos) << result.err;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("avg.map")));
+  // A point list naming a cell too far out for any map says so, not that it holds no points.
+  const auto farPoint = runCli({"convert", dir.write("far.txt", "0 0 1\n2000000000 0 1\n"),
+                                dir.file("far-out.map")});
+  EXPECT_EQ(farPoint.status, 2);
+  EXPECT_NE(farPoint.err.find("too far out"), std::string::npos) << farPoint.err;
+  EXPECT_NE(farPoint.err.find("cells a map can hold"), std::string::npos) << farPoint.err;
 }
 
 TEST(HostileCli, RunningOutOfMemoryIsAFailureNotAnAbort) {

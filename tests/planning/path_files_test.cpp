@@ -170,5 +170,45 @@ TEST(PathStore, PlanningGoalPairsCountsOutOfMapAndFailedPairs) {
   EXPECT_EQ(segments.head()->payload.y1, 100);
 }
 
+// Where the reading of a path or goal file ended, for the user's warning; the groups read before
+// it are kept as before.
+TEST(PathFiles, GroupReadingTellsWhereItStoppedEarly) {
+  struct Case {
+    const char* text;
+    bool framed;
+    std::size_t groups;
+    bool early;
+    bool atNonNumber;
+    std::uint64_t offset;
+  };
+  MapFrame framed;
+  framed.resolution = 0.05;
+  framed.originX = 3.0;
+  const std::vector<Case> cases = {
+      {"1 2 3 4\n5 6 7 8\n", false, 2, false, false, 0},
+      {"1 2 3 4\n5 6 7 8 x\n", false, 2, true, true, 16},
+      {"1 2 3 4\n5 6 7", false, 1, true, false, 13},
+      {"1 2 3 4\n5 6 7.5 8\n", false, 1, true, true, 13},
+      // A group whose units do not fit an int stops at the group's start.
+      {"1 2 3 4\n2000000000 0 0 0\n", true, 1, true, true, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::istringstream in(c.text);
+    ReadStop stop;
+    const std::vector<Segment> groups = readGroups(in, c.framed ? framed : MapFrame{}, stop);
+    EXPECT_EQ(groups.size(), c.groups);
+    EXPECT_EQ(stop.read, c.groups);
+    EXPECT_EQ(stop.early, c.early);
+    if (c.early) {
+      EXPECT_EQ(stop.atNonNumber, c.atNonNumber);
+      EXPECT_EQ(stop.offset, c.offset);
+    }
+    // The reading without a stop keeps giving the same groups.
+    std::istringstream again(c.text);
+    EXPECT_EQ(readGroups(again, c.framed ? framed : MapFrame{}).size(), c.groups);
+  }
+}
+
 }  // namespace
 }  // namespace vintrel

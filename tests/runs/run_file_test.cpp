@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -145,6 +146,50 @@ TEST(RobotRunGrid, RecordsTakeTwelveBytesEachOnceRead) {
   EXPECT_EQ(r.run.memoryBytes(), size_t(kRecords) * 3 * sizeof(int32_t));
   EXPECT_EQ(r.run.get(kRecords - 1, 0), (kRecords - 1) % 1000);
   EXPECT_EQ(r.run.lastTimestep(), kRecords - 1);
+}
+
+// Where the reading of a run or a TUM trajectory ended, for the user's warning.
+struct StopCase {
+  const char* text;
+  bool tum;
+  int records;
+  bool early;
+  bool atNonNumber;
+  std::uint64_t offset;
+  const char* phrase;  // part of the warning line, or "" when none is given
+};
+
+TEST(RunFile, TellsWhereAReadingStoppedEarly) {
+  const std::vector<StopCase> cases = {
+      {"0 0 0\n100 100 10\n", false, 2, false, false, 0, ""},
+      {"0 0 0\n100 100 10\n5 6", false, 2, true, false, 20, "the file ends at byte 20"},
+      {"0 0 0\n100 x 10\n", false, 1, true, true, 10, "byte 10 starts a value that is not a number"},
+      {"0 0 0\n1e300 0 0\n", false, 1, true, true, 6, "a record out of range (byte 6)"},
+      {"# t x y z qx qy qz qw\n1 0 0 0 0 0 0 1\n", true, 1, false, false, 0, ""},
+      {"1 0 0 0 0 0 0 1\n2 0 0 0 0 0 1\n3 0 0 0 0 0 0 1\n", true, 1, true, true, 16,
+       "a line that is not eight numbers (byte 16)"},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    RobotRun run;
+    RunBounds bounds{};
+    ReadStop stop;
+    std::istringstream in(c.text);
+    const int count = c.tum ? readTumFile(in, run, bounds, MapFrame{}, stop)
+                            : readRunFile(in, run, bounds, MapFrame{}, stop);
+    EXPECT_EQ(count, c.records);
+    EXPECT_EQ(stop.read, std::uint64_t(c.records));
+    EXPECT_EQ(stop.early, c.early);
+    if (!c.early) {
+      EXPECT_EQ(stop.describe("r", "records"), "");
+      continue;
+    }
+    EXPECT_EQ(stop.atNonNumber, c.atNonNumber);
+    EXPECT_EQ(stop.offset, c.offset);
+    const std::string line = stop.describe("r.run", "records");
+    EXPECT_NE(line.find("stopped after " + std::to_string(c.records) + " records"), std::string::npos) << line;
+    EXPECT_NE(line.find(c.phrase), std::string::npos) << line;
+  }
 }
 
 }  // namespace

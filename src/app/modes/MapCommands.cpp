@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "app/AppState.h"
@@ -85,10 +86,12 @@ bool loadPointList(AppState& state, const std::string& name) {
     message(state, error, "Error - Invalid File");
     return false;
   }
-  if (readPointList(*state.map, in)) {
+  ReadStop stop;
+  if (readPointList(*state.map, in, stop)) {
     state.mapLoaded = true;
     state.map->setFrame(frame);
   }
+  if (state.mapLoaded) warnIfReadEarly(state, stop, name, "points");
   return true;
 }
 
@@ -99,28 +102,48 @@ void loadMap(AppState& state) {
   dialogOptions.mustExist = true;
   if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
   const std::string name = state.fileName;
-  if (state.mapLoaded && state.mapChanged) {
-    if (!askYesNo(state, "Are you sure?", "Discard Current Map?")) return;
-    state.view.detachMap();
-    state.map.reset();
-    state.mapLoaded = false;
-    state.mapChanged = false;
-  }
-  state.history.clear();  // whatever the file holds, the map's old history no longer applies
-  if (!state.map) createMap(state);
+  const bool discard = state.mapLoaded && state.mapChanged;
+  if (discard && !askYesNo(state, "Are you sure?", "Discard Current Map?")) return;
   if (isCompactMapName(name) || isRosMapName(name)) {
+    // The new map is read beside the current one, which stays whole until the reading is over:
+    // running out of memory on the way (thrown on to the window, which reports it) leaves the
+    // window with its map, its history and every unsaved edit.
+    auto loaded = std::make_unique<GridMap>(100, 1, 0.5);
     std::string error, warning;
-    state.mapLoaded = loadMapFile(name, *state.map, error, warning);
+    const bool ok = loadMapFile(name, *loaded, error, warning);
+    state.history.clear();  // whatever the file held, the old map's history no longer applies
+    state.view.detachMap();
+    state.map = std::move(loaded);
     state.view.setMap(state.map.get());
+    state.mapLoaded = ok;
+    if (discard) state.mapChanged = false;
     if (state.mapLoaded && !warning.empty()) message(state, warning, "Load Map");
   } else {
+    if (discard) {
+      state.view.detachMap();
+      state.map.reset();
+      state.mapLoaded = false;
+      state.mapChanged = false;
+    }
+    state.history.clear();
+    if (!state.map) createMap(state);
     if (!askYesNo(state,
                   "Non standard map file format\nFile should be in format X Y VALUE\nContinue Loading?",
                   "Are you sure?")) {
       state.mapLoaded = false;
       return;
     }
-    if (!loadPointList(state, name)) return;
+    try {
+      if (!loadPointList(state, name)) return;
+    } catch (const std::bad_alloc&) {
+      // The points read so far are in the map, which no longer matches any file.
+      state.mapLoaded = true;
+      state.mapChanged = true;
+      message(state, "Not enough memory to read all of " + name + ": the map holds the points read so far.",
+              "Error");
+      invalidateMapArea(state, true);
+      return;
+    }
   }
   if (state.path.plannedPath) state.path.plannedPath->clear();
   state.path.plannerMapReady = false;

@@ -94,11 +94,13 @@ void loadPath(AppState& app) {
     message(app, app.fileName, "Error - Unable to open file");
     return;
   }
-  for (const Segment& segment : readGroups(in, fileFrame(app))) {
+  ReadStop stop;
+  for (const Segment& segment : readGroups(in, fileFrame(app), stop)) {
     app.path.pathSegments.insert(segment);
     grid.drawSegment(segment.x1, segment.y1, segment.x2, segment.y2);
   }
   invalidateMapArea(app, true);
+  warnIfReadEarly(app, stop, app.fileName, "groups of four numbers");
 }
 
 void savePath(AppState& app) {
@@ -145,7 +147,10 @@ void loadGoals(AppState& app) {
     message(app, "Could not open file", "Error");
     return;
   }
-  const GoalRun run = planGoalPairs(*app.map, planner, readGroups(in, fileFrame(app)), app.path.goalPairs, app.path.pathSegments, grid);
+  ReadStop stop;
+  const std::vector<Segment> pairs = readGroups(in, fileFrame(app), stop);
+  warnIfReadEarly(app, stop, name, "groups of four numbers");
+  const GoalRun run = planGoalPairs(*app.map, planner, pairs, app.path.goalPairs, app.path.pathSegments, grid);
   message(app, goalRunText(run), "Result");
   invalidateMapArea(app, true);
 }

@@ -136,8 +136,9 @@ RunLoadStatus loadRunFile(AppState& app, const std::string& path) {
   // Positions are millimetres (metres in a TUM trajectory) of the loaded map's world.
   static const MapFrame plain;
   const MapFrame& frame = app.mapLoaded && app.map ? app.map->frame() : plain;
-  const int count = isTumTrajectoryName(path) ? readTumFile(in, *run, app.runs.runBounds, frame)
-                                              : readRunFile(in, *run, app.runs.runBounds, frame);
+  ReadStop stop;
+  const int count = isTumTrajectoryName(path) ? readTumFile(in, *run, app.runs.runBounds, frame, stop)
+                                              : readRunFile(in, *run, app.runs.runBounds, frame, stop);
   run->shrinkToFit();
   app.runs.robotRuns[size_t(app.runs.runCount)] = std::move(run);
   app.runs.longestRun = std::max(app.runs.longestRun, count);
@@ -146,6 +147,7 @@ RunLoadStatus loadRunFile(AppState& app, const std::string& path) {
   app.runs.shownFrom = 0;
   fitViewToRuns(app);
   invalidateMapArea(app, true);
+  warnIfReadEarly(app, stop, path, "records");
   return RunLoadStatus::Loaded;
 }
 
