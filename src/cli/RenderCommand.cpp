@@ -10,6 +10,7 @@
 #include "app/AppState.h"
 #include "app/HeadlessPlatform.h"
 #include "app/MainWindow.h"
+#include "app/modes/ModeMessages.h"
 #include "cli/CliMaps.h"
 #include "cli/CliRegistry.h"
 #include "grid/GridMap.h"
@@ -95,10 +96,18 @@ class RenderWindow {
     const size_t before = platform_.messages().size();
     platform_.answerFileDialog(path);
     platform_.command(id);
-    if (platform_.messages().size() == before) return true;
-    const auto& message = platform_.messages().back();
-    error = path + ": " + message.caption + " " + message.text;
-    return false;
+    // A file read only in part loads what was read, with a warning; any other message is the
+    // load's failure.
+    const auto& messages = platform_.messages();
+    for (size_t i = before; i < messages.size(); ++i) {
+      if (messages[i].caption == kReadWarningCaption) {
+        reportWarning(messages[i].text);
+        continue;
+      }
+      error = path + ": " + messages[i].caption + " " + messages[i].text;
+      return false;
+    }
+    return true;
   }
 
   void command(int id) { platform_.command(id); }

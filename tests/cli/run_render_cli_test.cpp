@@ -75,5 +75,19 @@ TEST_F(RunRender, AMissingRunFileIsBadInput) {
   EXPECT_NE(result.err.find("none.run"), std::string::npos) << result.err;
 }
 
+// A run read only in part is drawn as read, with one warning line; --strict makes it a failure.
+TEST_F(RunRender, ARunReadInPartWarnsAndStrictFails) {
+  const std::string cut = files.write("cut.run", "250 350 0\n350 350 0\n450");
+  const auto result = runCli({"render", map, files.file("cut.png"), "--size", "200x100", "--mode", "run", "--runs", cut});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("stopped after 2 records"), std::string::npos) << result.err;
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(readRgbaImage(files.file("cut.png"), 1'000'000, image, error)) << error;
+  EXPECT_EQ(pixelOf(image, 35, 65), (Rgb{255, 0, 0}));
+  const auto strict = runCli({"--strict", "render", map, files.file("cut2.png"), "--mode", "run", "--runs", cut});
+  EXPECT_EQ(strict.status, 2) << strict.err;
+}
+
 }  // namespace
 }  // namespace vintrel
