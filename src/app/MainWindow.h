@@ -33,6 +33,7 @@ class MainWindow : public WindowHandler {
   void onDestroy() override;
 
  private:
+  void addKeyToolTips();
   void updateClipRect();
   void loadCommandLineMap();
   void mapPanelCommand(int id);

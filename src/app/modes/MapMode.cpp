@@ -197,6 +197,8 @@ void boxMouse(AppState& state, const MouseEvent& event) {
       drawRubberRect(state, state.edit.rubberRect);
       return;
     case MouseEvent::Kind::LeftUp: break;
+    case MouseEvent::Kind::MiddleDown:
+    case MouseEvent::Kind::MiddleUp: return;
   }
   const bool box = state.tool == Tool::Box;
   if (box) resetToolButtons(state);
@@ -292,6 +294,8 @@ void lineMouse(AppState& state, const MouseEvent& event) {
     case MouseEvent::Kind::LeftUp:
       lineRelease(state);
       return;
+    case MouseEvent::Kind::MiddleDown:
+    case MouseEvent::Kind::MiddleUp: return;
   }
 }
 
