@@ -115,12 +115,13 @@ bool Viewport::zoomIn(double percent, int minimumSide) {
   const double f = 100.0 / (100.0 + percent);
   const auto narrowed = [&](std::int64_t side) {
     const auto n = static_cast<std::int64_t>(std::llround(static_cast<double>(side) * f));
-    return std::max<std::int64_t>(std::min<std::int64_t>(side, minimumSide), n);
+    std::int64_t narrow = std::max<std::int64_t>(std::min<std::int64_t>(side, minimumSide), n);
+    // Both sides lose the same number of cells, so the centre cell stays the centre.
+    if ((side - narrow) % 2 != 0) ++narrow;
+    return narrow;
   };
   const std::int64_t newWidth = narrowed(width), newHeight = narrowed(height);
   if (newWidth >= width && newHeight >= height) return false;
-  // The centre cell stays: the sides lose half the difference each, the west and south the
-  // smaller half.
   const std::int64_t minX = minX_ + (width - newWidth) / 2;
   const std::int64_t maxY = maxY_ - (height - newHeight) / 2;
   setWindow(minX, minX + newWidth - 1, maxY - newHeight + 1, maxY);
