@@ -255,7 +255,7 @@ TEST_F(EditorTest, MapInfoRefusesEachInvalidEntryWithItsReason) {
     std::string reason;  // the start of the message
   };
   const std::vector<Case> cases = {
-      {1102, "0", "The cell size must be"},
+      {1102, "0", "The cell size must be a number of metres from 0.001 to 100"},
       {1102, "-0.05", "The cell size must be"},
       {1102, "abc", "The cell size must be"},
       {1102, "nan", "The cell size must be"},

@@ -261,8 +261,8 @@ std::string readMapInfoEntries(const std::string& cellSize, const std::string& o
   const auto resolution = parseNumber(cellSize);
   if (!resolution || !std::isfinite(*resolution) || *resolution < kSmallestResolution ||
       *resolution > kLargestResolution)
-    return "The cell size must be a number of metres from " + exactDecimal(kSmallestResolution) + " to " +
-           exactDecimal(kLargestResolution);
+    return "The cell size must be a number of metres from " + format("%g", kSmallestResolution) + " to " +
+           format("%g", kLargestResolution);
   const auto x = parseNumber(originX);
   if (!x || !std::isfinite(*x)) return "The origin x must be a finite number of metres";
   const auto y = parseNumber(originY);
