@@ -281,7 +281,8 @@ void MainWindow::onWheel(int delta, int x, int y) {
 }
 
 // Menu items and keys reach the same handlers as the panels' buttons. The map's file commands and
-// tools are the Map panel's, so they act in Map mode only; Exit asks as its button does.
+// tools are the Map panel's, so they act in Map mode only; Exit asks as its button does. The view
+// keys work in every mode (in Map mode through the zoom buttons' own handlers).
 void MainWindow::onAction(EditorAction action) {
   // Like the mouse, the keys wait while an animation or a drag holds the map.
   if (destroyed_ || state_.path.animating || state_.runs.runAnimating || state_.history.recording() ||
@@ -300,8 +301,12 @@ void MainWindow::onAction(EditorAction action) {
     case EditorAction::Redo: redoMapEdit(state_); break;
     case EditorAction::MapInfo: mapInfo(state_); break;
     case EditorAction::ZoomIn: zoomInAtCentre(state_); break;
-    case EditorAction::ZoomOut: mapButton(MapButton::ZoomOut); break;
-    case EditorAction::ResetZoom: mapButton(MapButton::ResetZoom); break;
+    case EditorAction::ZoomOut:
+      if (mapMode) mapButton(MapButton::ZoomOut); else zoomOutAtCentre(state_);
+      break;
+    case EditorAction::ResetZoom:
+      if (mapMode) mapButton(MapButton::ResetZoom); else fitViewToMap(state_);
+      break;
     case EditorAction::PanLeft: panByTenth(state_, -1, 0); break;
     case EditorAction::PanRight: panByTenth(state_, 1, 0); break;
     case EditorAction::PanUp: panByTenth(state_, 0, 1); break;

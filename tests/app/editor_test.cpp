@@ -410,7 +410,7 @@ TEST_F(EditorTest, FileKeysOpenTheSameDialogsAndQuestions) {
 
 // The map's file commands and tools are the Map panel's: in Path mode their keys do nothing.
 TEST_F(EditorTest, MapPanelKeysWaitForMapMode) {
-  loadMap(20, 10, 0.0);
+  loadMap(200, 100, 0.0);
   platform.press(platform.visibleButton("To Path Mode"));
   ASSERT_EQ(state.mode, MODE_PATH);
   platform.clearLogs();
@@ -419,9 +419,15 @@ TEST_F(EditorTest, MapPanelKeysWaitForMapMode) {
   EXPECT_TRUE(platform.fileDialogs().empty());
   EXPECT_EQ(state.tool, Tool::None);
   // The view keys work in every mode.
-  const Window before = window();
+  const Window fitted = window();
   ASSERT_TRUE(platform.key("+"));
-  EXPECT_NE(window(), before);
+  const Window in = window();
+  EXPECT_LT(in.east - in.west, fitted.east - fitted.west);
+  ASSERT_TRUE(platform.key("-"));
+  EXPECT_GT(window().east - window().west, in.east - in.west);
+  ASSERT_TRUE(platform.key("Home"));
+  EXPECT_EQ(window(), fitted);
+  EXPECT_EQ(state.mode, MODE_PATH);
 }
 
 // One key reaches one action, every menu item has a key, and the tool buttons show theirs.

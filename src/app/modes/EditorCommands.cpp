@@ -183,6 +183,18 @@ void zoomInAtCentre(AppState& state) {
   if (state.view.zoomIn(kZoomStepPercent, kZoomInSmallestSide)) repaintView(state);
 }
 
+void zoomOutAtCentre(AppState& state) {
+  if (!state.mapLoaded) return;
+  state.view.zoomOut(kZoomStepPercent);
+  repaintView(state);
+}
+
+void fitViewToMap(AppState& state) {
+  if (!state.mapLoaded) return;
+  state.view.fitToMap();
+  repaintView(state);
+}
+
 bool panMouse(AppState& state, const MouseEvent& event) {
   Viewport& view = state.view;
   switch (event.kind) {

@@ -24,6 +24,10 @@ void pointerMoved(AppState& state, int px, int py);
 void panByTenth(AppState& state, int dx, int dy);
 // Narrows the view about its centre (the reverse of Zoom Out).
 void zoomInAtCentre(AppState& state);
+// Outside Map mode, where the zoom buttons are not on offer: widens the view about its centre as
+// Zoom Out does, and fits it to the map as Reset Zoom does, leaving the mode's tool alone.
+void zoomOutAtCentre(AppState& state);
+void fitViewToMap(AppState& state);
 
 // Middle-button dragging: the cell under the pointer at the press stays under the pointer.
 // True when the event belonged to a drag (press, move while dragging, release).
