@@ -214,12 +214,25 @@ TEST_F(EditorTest, MeasureGivesMetresAndCellsBetweenTwoClicks) {
     click(c.x1 * 43 + 20, (9 - c.y1) * 43 + 20);
     const std::string status = platform.statusText();
     EXPECT_NE(status.find(c.text), std::string::npos) << status;
-    // A measurement changes nothing in the map.
+    // A measurement changes nothing in the map; it marks both cells and the line between them.
     EXPECT_FALSE(state.history.canUndo());
     EXPECT_FALSE(state.mapChanged);
+    platform.pump();
+    const Colour mark = state.colours.greenPen;
+    const int ax = c.x0 * 43 + 21, ay = (9 - c.y0) * 43 + 21, bx = c.x1 * 43 + 21, by = (9 - c.y1) * 43 + 21;
+    EXPECT_EQ(pixel(ax, ay), mark);
+    EXPECT_EQ(pixel(bx, by), mark);
+    bool lineDrawn = false;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) lineDrawn = lineDrawn || pixel((ax + bx) / 2 + dx, (ay + by) / 2 + dy) == mark;
+    EXPECT_TRUE(lineDrawn) << c.text;
     ASSERT_TRUE(platform.key("M"));
     EXPECT_EQ(state.tool, Tool::None);
     EXPECT_EQ(platform.statusText().find("Distance"), std::string::npos);
+    // Turned off, the marks are gone.
+    platform.pump();
+    EXPECT_EQ(pixel(ax, ay), grey(0));
+    EXPECT_EQ(pixel(bx, by), grey(0));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/AppState.h"
+#include "app/Canvas.h"
 #include "app/DialogControl.h"
 #include "app/MouseEvent.h"
 #include "app/Panels.h"
@@ -244,6 +245,30 @@ void toggleMeasure(AppState& state) {
   state.edit.measureResult.clear();
   state.tool = state.tool == Tool::Measure ? Tool::None : Tool::Measure;
   refreshStatus(state);
+  invalidateMapArea(state, false);
+}
+
+void drawMeasure(const AppState& state, Canvas& canvas) {
+  if (state.tool != Tool::Measure || !state.edit.measureFirstPicked || !state.mapLoaded) return;
+  const Viewport& view = state.view;
+  const auto centre = [&view](int x, int y, Point& p) {
+    Rect r;
+    if (!view.cellRect(x, y, r.left, r.top, r.right, r.bottom)) return false;
+    p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return true;
+  };
+  const Colour colour = state.colours.greenPen;
+  canvas.selectPen(colour);
+  canvas.selectBrush(colour);
+  Point from, to;
+  const bool first = centre(state.edit.measureX, state.edit.measureY, from);
+  if (first) canvas.rectangle(from.x - 2, from.y - 2, from.x + 3, from.y + 3);
+  if (state.edit.measureResult.empty() || !centre(state.edit.measureEndX, state.edit.measureEndY, to)) return;
+  canvas.rectangle(to.x - 2, to.y - 2, to.x + 3, to.y + 3);
+  if (!first) return;
+  canvas.moveTo(from.x, from.y);
+  canvas.lineTo(to.x, to.y);
+  canvas.setPixel(to.x, to.y, colour);
 }
 
 std::string measureText(const MapFrame& frame, int x0, int y0, int x1, int y1) {
@@ -261,10 +286,14 @@ void measureMouse(AppState& state, const MouseEvent& event) {
     state.edit.measureX = cell->first;
     state.edit.measureY = cell->second;
   } else {
+    state.edit.measureEndX = cell->first;
+    state.edit.measureEndY = cell->second;
     state.edit.measureResult =
         measureText(state.map->frame(), state.edit.measureX, state.edit.measureY, cell->first, cell->second);
   }
   pointerMoved(state, event.x, event.y);
+  // The map under the old marks is painted again, then the new marks over it.
+  invalidateMapArea(state, false);
 }
 
 std::string readMapInfoEntries(const std::string& cellSize, const std::string& originX, const std::string& originY,

@@ -5,6 +5,7 @@
 namespace vintrel {
 
 struct AppState;
+class Canvas;
 struct MouseEvent;
 struct MapFrame;
 
@@ -37,6 +38,8 @@ bool panMouse(AppState& state, const MouseEvent& event);
 void toggleMeasure(AppState& state);
 // A click of the Measure tool: the first picks a cell, the second gives the distance to it.
 void measureMouse(AppState& state, const MouseEvent& event);
+// Marks the Measure tool's cells over the map: a small square on each and the line between them.
+void drawMeasure(const AppState& state, Canvas& canvas);
 // The distance text of two cells in a frame: metres and cells between the cells' centres.
 std::string measureText(const MapFrame& frame, int x0, int y0, int x1, int y1);
 

@@ -31,6 +31,8 @@ struct MapEditState {
   bool measureFirstPicked = false;
   int measureX = 0;
   int measureY = 0;
+  int measureEndX = 0;   // the second cell, once measureResult is set
+  int measureEndY = 0;
   std::string measureResult;
 };
 

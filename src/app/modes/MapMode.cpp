@@ -10,6 +10,7 @@
 #include "app/OutsidePaint.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
+#include "app/modes/EditorCommands.h"
 #include "app/modes/MapCommands.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
@@ -453,6 +454,7 @@ void paintMapArea(AppState& state, Canvas& canvas) {
     } else if (state.mode == MODE_RUN) {
       drawRuns(state, canvas);
     }
+    drawMeasure(state, canvas);
   } else if (state.mode == MODE_RUN || state.runs.runAnimating) {
     drawRunsAnimated(state, canvas);
     canvas.selectPen(state.colours.whitePen);
