@@ -170,24 +170,43 @@ void BM_UndoWholeMapFill(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoWholeMapFill)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// One step of each small kind: a point and a line across the map.
+// One step of each kind on a 1000 x 1000 free map, from the history's own byte count: a point,
+// a line across the map, a 100 x 100 box, a fill of the whole map, an average with a map that
+// differs everywhere, and a change of the frame (Map Info).
 void BM_UndoStepSizes(benchmark::State& state) {
+  constexpr int kSide = 1000;
   GridMap map(100, 1, 0.5);
-  for (int y = 0; y < 1000; ++y)
-    for (int x = 0; x < 1000; ++x) map.set(0.0, x, y);
-  for (auto _ : state) {
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) map.set(0.0, x, y);
+  GridMap other(100, 1, 0.5);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) other.set(1.0, x, y);
+  // The bytes one step costs: the edit recorded alone in a fresh history, then undone.
+  const auto stepBytes = [&map](const auto& edit) {
     MapHistory history;
     history.begin(map);
-    map.set(1.0, 5, 5);
+    edit();
     history.commit();
-    state.counters["point_bytes"] = double(history.bytes());
+    const auto bytes = double(history.bytes());
     history.undo(map);
-    MapHistory lines;
-    lines.begin(map);
-    map.drawLine(0, 0, 99900, 99900, 1.0, 100);
-    lines.commit();
-    state.counters["line_1000_cells_bytes"] = double(lines.bytes());
-    lines.undo(map);
+    return bytes;
+  };
+  for (auto _ : state) {
+    state.counters["point_bytes"] = stepBytes([&] { map.set(1.0, 5, 5); });
+    state.counters["line_1000_cells_bytes"] = stepBytes([&] { map.drawLine(0, 0, 99900, 99900, 1.0, 100); });
+    state.counters["box_100x100_bytes"] = stepBytes([&] {
+      for (int y = 100; y < 200; ++y)
+        for (int x = 100; x < 200; ++x) map.set(1.0, x, y);
+    });
+    state.counters["fill_1000x1000_bytes"] = stepBytes([&] { floodFill(map, 10, 10, 1.0, 0.0); });
+    state.counters["average_1000x1000_bytes"] = stepBytes([&] { map.averageInto(other, 1); });
+    MapHistory history;
+    MapFrame frame = map.frame();
+    frame.originX = 12.5;
+    frame.resolution = 0.05;
+    history.changeFrame(map, frame);
+    state.counters["map_info_bytes"] = double(history.bytes());
+    history.undo(map);
   }
 }
 BENCHMARK(BM_UndoStepSizes)->Iterations(1);

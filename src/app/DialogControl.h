@@ -14,6 +14,9 @@ class DialogControl {
   // the number does not fit 32 bits.
   virtual bool readUnsigned(int fieldId, uint32_t& value) = 0;
   virtual void writeInt(int fieldId, int value) = 0;
+  // A field's text as typed, and setting it (also the text of a label that has an id).
+  virtual std::string readText(int fieldId) = 0;
+  virtual void writeText(int fieldId, const std::string& text) = 0;
   // Check boxes: whether one is ticked, and ticking or clearing it.
   virtual bool isChecked(int boxId) = 0;
   virtual void setChecked(int boxId, bool checked) = 0;

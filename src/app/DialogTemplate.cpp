@@ -180,6 +180,19 @@ std::vector<DialogTemplate> buildTemplates() {
                   label("Steps per second\n(0: no pause)", 296, 20, 58, 18), field(1048, 356, 22),
                   group("Voronoi", 290, 53, 112, 44),
                   {Kind::CheckBox, 1049, "Unknown is an obstacle", 296, 70, 100, 10, false}}});
+  // The map's size (shown) and its frame (edited).
+  const auto entry = [](int id, int y) { return DialogItem{Kind::Field, id, "", 92, y, 90, 14, false}; };
+  all.push_back({"MAP_INFO_BOX", "Map Info", 200, 196,
+                 {label("Size", 7, 9, 30, 8), {Kind::Label, 1101, "", 40, 9, 155, 16, false},
+                  label("Cell size (m)", 7, 30, 80, 8), entry(1102, 28),
+                  label("Origin x (m)", 7, 48, 80, 8), entry(1103, 46),
+                  label("Origin y (m)", 7, 66, 80, 8), entry(1104, 64),
+                  label("Yaw (rad)", 7, 84, 80, 8), entry(1105, 82),
+                  label("Free threshold", 7, 102, 80, 8), entry(1106, 100),
+                  label("Occupied threshold", 7, 120, 80, 8), entry(1107, 118),
+                  label("Mode (trinary, scale, raw)", 7, 138, 84, 8), entry(1108, 136),
+                  {Kind::CheckBox, 1109, "Negate", 7, 156, 95, 10, false},
+                  ok(40, 175), cancel(110, 175)}});
   all.push_back(helpBox());
   all.push_back(usingMapBox());
   all.push_back(pathHelpBox());

@@ -5,25 +5,73 @@
 
 namespace vintrel {
 
-// The editor's actions that sit around the panels: reached from the keyboard (and later the
-// menus) through the platform, and handled by the window procedure like a button.
-enum class EditorAction { Undo, Redo };
+// The editor's actions that sit around the panels: reached from the menus and the keyboard
+// through the platform, and handled by the window procedure like a button.
+enum class EditorAction {
+  NewMap,
+  LoadMap,
+  SaveMap,
+  Exit,
+  Undo,
+  Redo,
+  MapInfo,
+  ZoomIn,
+  ZoomOut,
+  ResetZoom,
+  PanLeft,
+  PanRight,
+  PanUp,
+  PanDown,
+  ZoomBox,
+  SetPoint,
+  SetLine,
+  SetBox,
+  SetFill,
+  Measure,
+};
 
-// An action's name as a menu shows it and the keys that reach it, in the platform's portable key
-// text ("Ctrl+Shift+Z").
+// An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
+// portable key text ("Ctrl+Shift+Z"). The first key is the one menus and tooltips show.
 struct EditorActionInfo {
   EditorAction action;
+  std::string menu;
   std::string text;
   std::vector<std::string> keys;
 };
 
-// Every editor action, in menu order: the one table the backends build their shortcuts from.
+// Every editor action, menu by menu in menu order: the one table the backends build their menus
+// and shortcuts from.
 inline const std::vector<EditorActionInfo>& editorActions() {
   static const std::vector<EditorActionInfo> actions = {
-      {EditorAction::Undo, "Undo", {"Ctrl+Z"}},
-      {EditorAction::Redo, "Redo", {"Ctrl+Shift+Z", "Ctrl+Y"}},
+      {EditorAction::NewMap, "File", "New Map", {"Ctrl+N"}},
+      {EditorAction::LoadMap, "File", "Load Map", {"Ctrl+O"}},
+      {EditorAction::SaveMap, "File", "Save Map", {"Ctrl+S"}},
+      {EditorAction::Exit, "File", "Exit", {"Ctrl+Q"}},
+      {EditorAction::Undo, "Edit", "Undo", {"Ctrl+Z"}},
+      {EditorAction::Redo, "Edit", "Redo", {"Ctrl+Shift+Z", "Ctrl+Y"}},
+      {EditorAction::MapInfo, "Edit", "Map Info", {"Ctrl+I"}},
+      {EditorAction::ZoomIn, "View", "Zoom In", {"+", "="}},
+      {EditorAction::ZoomOut, "View", "Zoom Out", {"-"}},
+      {EditorAction::ResetZoom, "View", "Reset Zoom", {"Ctrl+0", "Home"}},
+      {EditorAction::PanLeft, "View", "Pan Left", {"Left"}},
+      {EditorAction::PanRight, "View", "Pan Right", {"Right"}},
+      {EditorAction::PanUp, "View", "Pan Up", {"Up"}},
+      {EditorAction::PanDown, "View", "Pan Down", {"Down"}},
+      {EditorAction::ZoomBox, "Tools", "Zoom Box", {"Z"}},
+      {EditorAction::SetPoint, "Tools", "Set Point", {"P"}},
+      {EditorAction::SetLine, "Tools", "Set Line", {"L"}},
+      {EditorAction::SetBox, "Tools", "Set Box", {"B"}},
+      {EditorAction::SetFill, "Tools", "Set Fill", {"F"}},
+      {EditorAction::Measure, "Tools", "Measure", {"M"}},
   };
   return actions;
+}
+
+// The entry of an action in the table.
+inline const EditorActionInfo& editorActionInfo(EditorAction action) {
+  for (const EditorActionInfo& info : editorActions())
+    if (info.action == action) return info;
+  return editorActions().front();
 }
 
 }  // namespace vintrel

@@ -33,6 +33,7 @@ class HeadlessPlatform::ScriptedDialog : public DialogControl {
       : platform_(platform), template_(dialogTemplate) {
     for (const DialogItem& item : dialogTemplate.items) {
       if (item.kind == DialogItem::Kind::Field) fields_[item.id] = "";
+      if (item.kind == DialogItem::Kind::Label && item.id != -1) fields_[item.id] = item.text;
       if (item.kind == DialogItem::Kind::CheckBox) checks_[item.id] = false;
     }
   }
@@ -48,6 +49,15 @@ class HeadlessPlatform::ScriptedDialog : public DialogControl {
 
   void writeInt(int fieldId, int value) override {
     if (fields_.count(fieldId)) fields_[fieldId] = std::to_string(value);
+  }
+
+  std::string readText(int fieldId) override {
+    auto it = fields_.find(fieldId);
+    return it == fields_.end() ? std::string() : it->second;
+  }
+
+  void writeText(int fieldId, const std::string& text) override {
+    if (fields_.count(fieldId)) fields_[fieldId] = text;
   }
 
   bool isChecked(int boxId) override {
@@ -106,7 +116,7 @@ HeadlessPlatform::HeadlessPlatform(int clientWidth, int clientHeight)
     : canvas_(clientWidth, clientHeight), clientWidth_(clientWidth), clientHeight_(clientHeight) {}
 
 int HeadlessPlatform::createButton(const std::string& caption, int id, bool visible) {
-  buttons_.push_back({caption, id, visible, {}});
+  buttons_.push_back({caption, id, visible, {}, {}});
   return int(buttons_.size()) - 1;
 }
 
@@ -120,6 +130,10 @@ void HeadlessPlatform::moveButton(int button, int x, int y, int width, int heigh
 
 void HeadlessPlatform::setButtonCaption(int button, const std::string& caption) {
   if (button >= 0 && size_t(button) < buttons_.size()) buttons_[size_t(button)].caption = caption;
+}
+
+void HeadlessPlatform::setButtonToolTip(int button, const std::string& text) {
+  if (button >= 0 && size_t(button) < buttons_.size()) buttons_[size_t(button)].toolTip = text;
 }
 
 void HeadlessPlatform::showWindow() {
@@ -327,6 +341,17 @@ void HeadlessPlatform::wheel(int delta, int x, int y) {
 
 void HeadlessPlatform::action(EditorAction action) {
   if (handler_ && !destroyed_) handler_->onAction(action);
+}
+
+bool HeadlessPlatform::key(const std::string& keyText) {
+  for (const EditorActionInfo& info : editorActions()) {
+    for (const std::string& bound : info.keys) {
+      if (bound != keyText) continue;
+      action(info.action);
+      return true;
+    }
+  }
+  return false;
 }
 
 void HeadlessPlatform::closeBox() {

@@ -35,6 +35,7 @@ class HeadlessPlatform : public Platform {
     int id = 0;
     bool visible = false;
     Rect rect;
+    std::string toolTip;
   };
   struct MessageRecord {
     std::string text;
@@ -73,6 +74,8 @@ class HeadlessPlatform : public Platform {
   void showButton(int button, bool visible) override;
   void moveButton(int button, int x, int y, int width, int height) override;
   void setButtonCaption(int button, const std::string& caption) override;
+  void setButtonToolTip(int button, const std::string& text) override;
+  void setStatusText(const std::string& text) override { statusText_ = text; }
   void showWindow() override;
   Rect clientRect() const override;
   Rect windowRect() const override;
@@ -108,6 +111,9 @@ class HeadlessPlatform : public Platform {
   void wheel(int delta, int x, int y);
   // An editor action, as its keys or its menu item would deliver it.
   void action(EditorAction action);
+  // A key press in the portable key text ("Ctrl+Z", "Left"): the action the table binds it to,
+  // if any. False when no action has that key.
+  bool key(const std::string& keyText);
   void closeBox();
   void dropFile(const std::string& path);
 
@@ -124,6 +130,7 @@ class HeadlessPlatform : public Platform {
   const ButtonRecord& button(int handle) const { return buttons_.at(size_t(handle)); }
   // The handle of the visible button with that caption, or -1.
   int visibleButton(const std::string& caption) const;
+  const std::string& statusText() const { return statusText_; }
   const std::vector<MessageRecord>& messages() const { return messages_; }
   const std::vector<FileDialogRecord>& fileDialogs() const { return fileDialogs_; }
   const std::vector<DialogRecord>& dialogs() const { return dialogs_; }
@@ -150,6 +157,7 @@ class HeadlessPlatform : public Platform {
   std::atomic<int> clientWidth_;
   std::atomic<int> clientHeight_;
   std::vector<ButtonRecord> buttons_;
+  std::string statusText_;
 
   mutable std::mutex invalidMutex_;  // guards everything below up to the next blank line
   std::vector<Rect> invalidRegion_;

@@ -10,6 +10,7 @@
 #include "app/MouseEvent.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
+#include "app/modes/EditorCommands.h"
 #include "app/modes/MapCommands.h"
 #include "app/modes/MapMode.h"
 #include "app/modes/ModeMessages.h"
@@ -55,6 +56,7 @@ void MainWindow::create() {
   state_.charWidth = font.averageCharWidth;
 
   createPanels(state_);
+  addKeyToolTips();
   const Rect minimum = minimumClientSize(state_);
   platform.setMinimumClientSize(minimum.width(), minimum.height());
 
@@ -67,6 +69,22 @@ void MainWindow::create() {
   createColourResources(state_);
   platform.invalidate(state_.panelRect, false);
   loadCommandLineMap();
+}
+
+// The Map panel's buttons that an editor action also reaches show its key.
+void MainWindow::addKeyToolTips() {
+  const std::pair<MapButton, EditorAction> keyed[] = {
+      {MapButton::NewMap, EditorAction::NewMap},     {MapButton::LoadMap, EditorAction::LoadMap},
+      {MapButton::SaveMap, EditorAction::SaveMap},   {MapButton::ZoomBox, EditorAction::ZoomBox},
+      {MapButton::ResetZoom, EditorAction::ResetZoom}, {MapButton::ZoomOut, EditorAction::ZoomOut},
+      {MapButton::SetPoint, EditorAction::SetPoint}, {MapButton::SetLine, EditorAction::SetLine},
+      {MapButton::SetBox, EditorAction::SetBox},     {MapButton::SetFill, EditorAction::SetFill}};
+  for (const auto& [button, action] : keyed) {
+    const auto position = static_cast<size_t>(commandId(button));
+    if (position >= state_.mapPanel.size()) continue;
+    const EditorActionInfo& info = editorActionInfo(action);
+    state_.platform->setButtonToolTip(state_.mapPanel[position], info.text + " (" + info.keys.front() + ")");
+  }
 }
 
 // The file named on the command line is read as a compact map, whatever its extension, with the
@@ -151,6 +169,7 @@ void MainWindow::command(int id) {
       break;
   }
   if (id == ID_EXIT) exitProgram();
+  if (!destroyed_) refreshStatus(state_);
 }
 
 // Ids of no button of the panel reach no handler.
@@ -256,33 +275,79 @@ void MainWindow::exitProgram() {
 
 void MainWindow::onMouse(const MouseEvent& event) {
   if (destroyed_) return;
+  if (event.kind == MouseEvent::Kind::Move && !state_.edit.panning) pointerMoved(state_, event.x, event.y);
+  // The middle button drags the view, unless an animation or a stroke holds the map.
+  const bool busy = state_.path.animating || state_.runs.runAnimating || state_.history.recording();
+  if (!busy && panMouse(state_, event)) return;
+  if (event.kind == MouseEvent::Kind::MiddleDown || event.kind == MouseEvent::Kind::MiddleUp) return;
   // A bare move (no button or key held) is left to the default handling.
   if (event.kind == MouseEvent::Kind::Move && !event.buttonOrKeyHeld) return;
   guarded([this, &event] {
-    if (state_.tool >= Tool::ZoomBox && state_.tool <= Tool::Fill) {
+    if (state_.tool == Tool::Measure) {
+      measureMouse(state_, event);
+    } else if (state_.tool >= Tool::ZoomBox && state_.tool <= Tool::Fill) {
       mapToolMouse(state_, event);
     } else if (state_.tool == Tool::Path || state_.tool == Tool::AnimPath) {
       pathToolMouse(state_, event);
     }
   });
+  if (!destroyed_) refreshStatus(state_);
 }
 
 void MainWindow::onWheel(int delta, int x, int y) {
-  if (!destroyed_) mouseWheel(state_, delta, x, y);
+  if (destroyed_) return;
+  mouseWheel(state_, delta, x, y);
+  pointerMoved(state_, x, y);
+}
+
+// Menu items and keys reach the same handlers as the panels' buttons. The map's file commands and
+// tools are the Map panel's, so they act in Map mode only; Exit asks as its button does. The view
+// keys work in every mode (in Map mode through the zoom buttons' own handlers).
+void MainWindow::onAction(EditorAction action) {
+  // Like the mouse, the keys wait while an animation or a drag holds the map.
+  if (destroyed_ || state_.path.animating || state_.runs.runAnimating || state_.history.recording() ||
+      state_.edit.panning)
+    return;
+  guarded([this, action] { perform(action); });
+  if (!destroyed_) refreshStatus(state_);
+}
+
+void MainWindow::perform(EditorAction action) {
+  const bool mapMode = state_.mode == MODE_MAP;
+  const auto mapButton = [this, mapMode](MapButton button) {
+    if (mapMode) onCommand(commandId(button));
+  };
+  switch (action) {
+    case EditorAction::NewMap: mapButton(MapButton::NewMap); break;
+    case EditorAction::LoadMap: mapButton(MapButton::LoadMap); break;
+    case EditorAction::SaveMap: mapButton(MapButton::SaveMap); break;
+    case EditorAction::Exit: onCommand(ID_EXIT); return;
+    case EditorAction::Undo: undoMapEdit(state_); break;
+    case EditorAction::Redo: redoMapEdit(state_); break;
+    case EditorAction::MapInfo: mapInfo(state_); break;
+    case EditorAction::ZoomIn: zoomInAtCentre(state_); break;
+    case EditorAction::ZoomOut:
+      if (mapMode) mapButton(MapButton::ZoomOut); else zoomOutAtCentre(state_);
+      break;
+    case EditorAction::ResetZoom:
+      if (mapMode) mapButton(MapButton::ResetZoom); else fitViewToMap(state_);
+      break;
+    case EditorAction::PanLeft: panByTenth(state_, -1, 0); break;
+    case EditorAction::PanRight: panByTenth(state_, 1, 0); break;
+    case EditorAction::PanUp: panByTenth(state_, 0, 1); break;
+    case EditorAction::PanDown: panByTenth(state_, 0, -1); break;
+    case EditorAction::ZoomBox: mapButton(MapButton::ZoomBox); break;
+    case EditorAction::SetPoint: mapButton(MapButton::SetPoint); break;
+    case EditorAction::SetLine: mapButton(MapButton::SetLine); break;
+    case EditorAction::SetBox: mapButton(MapButton::SetBox); break;
+    case EditorAction::SetFill: mapButton(MapButton::SetFill); break;
+    case EditorAction::Measure:
+      if (mapMode) toggleMeasure(state_);
+      break;
+  }
 }
 
 // The close box asks about unsaved changes exactly as Exit does.
-void MainWindow::onAction(EditorAction action) {
-  // Like the mouse, the keys wait while an animation or a drag holds the map.
-  if (destroyed_ || state_.path.animating || state_.runs.runAnimating || state_.history.recording()) return;
-  guarded([this, action] {
-    switch (action) {
-      case EditorAction::Undo: undoMapEdit(state_); break;
-      case EditorAction::Redo: redoMapEdit(state_); break;
-    }
-  });
-}
-
 void MainWindow::onCloseRequest() {
   if (!destroyed_) exitProgram();
 }

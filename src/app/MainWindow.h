@@ -36,6 +36,8 @@ class MainWindow : public WindowHandler {
   template <typename Command>
   void guarded(Command&& command);
   void command(int id);
+  void perform(EditorAction action);
+  void addKeyToolTips();
   void updateClipRect();
   void loadCommandLineMap();
   void mapPanelCommand(int id);

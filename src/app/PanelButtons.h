@@ -81,6 +81,6 @@ inline constexpr Mode MODE_PATH = Mode::Path;
 inline constexpr Mode MODE_RUN = Mode::Run;
 
 // The tool that takes the mouse in the map area.
-enum class Tool { None = 0, ZoomBox = 1, Point = 2, Line = 3, Box = 4, Fill = 5, Path = 6, AnimPath = 7 };
+enum class Tool { None = 0, ZoomBox = 1, Point = 2, Line = 3, Box = 4, Fill = 5, Path = 6, AnimPath = 7, Measure = 8 };
 
 }  // namespace vintrel

@@ -51,6 +51,14 @@ class Platform {
   virtual void showButton(int button, bool visible) = 0;
   virtual void moveButton(int button, int x, int y, int width, int height) = 0;
   virtual void setButtonCaption(int button, const std::string& caption) = 0;
+  // The hint shown when the pointer rests on a button (its key); nothing without a screen.
+  virtual void setButtonToolTip(int button, const std::string& text) {
+    (void)button;
+    (void)text;
+  }
+
+  // The line of the status bar below the map area (cursor readout, measurement, zoom).
+  virtual void setStatusText(const std::string& text) { (void)text; }
 
   // Shows the main window; the window procedure gets its first size message.
   virtual void showWindow() = 0;

@@ -108,6 +108,42 @@ void Viewport::zoomOut(double percent) {
   recompute();
 }
 
+bool Viewport::zoomIn(double percent, int minimumSide) {
+  if (!std::isfinite(percent) || percent <= 0.0) return false;
+  const std::int64_t width = std::int64_t{maxX_} - minX_ + 1;
+  const std::int64_t height = std::int64_t{maxY_} - minY_ + 1;
+  const double f = 100.0 / (100.0 + percent);
+  const auto narrowed = [&](std::int64_t side) {
+    const auto n = static_cast<std::int64_t>(std::llround(static_cast<double>(side) * f));
+    std::int64_t narrow = std::max<std::int64_t>(std::min<std::int64_t>(side, minimumSide), n);
+    // Both sides lose the same number of cells, so the centre cell stays the centre.
+    if ((side - narrow) % 2 != 0) ++narrow;
+    return narrow;
+  };
+  const std::int64_t newWidth = narrowed(width), newHeight = narrowed(height);
+  if (newWidth >= width && newHeight >= height) return false;
+  const std::int64_t minX = minX_ + (width - newWidth) / 2;
+  const std::int64_t maxY = maxY_ - (height - newHeight) / 2;
+  setWindow(minX, minX + newWidth - 1, maxY - newHeight + 1, maxY);
+  recompute();
+  return true;
+}
+
+void Viewport::panBy(std::int64_t dx, std::int64_t dy) {
+  // The whole window moves, or none of it: a shift past the plane's limit is cut at the limit.
+  const std::int64_t lowX = -kCoordinateLimit - std::int64_t{minX_}, highX = kCoordinateLimit - std::int64_t{maxX_};
+  const std::int64_t lowY = -kCoordinateLimit - std::int64_t{minY_}, highY = kCoordinateLimit - std::int64_t{maxY_};
+  dx = std::clamp(dx, std::min<std::int64_t>(lowX, 0), std::max<std::int64_t>(highX, 0));
+  dy = std::clamp(dy, std::min<std::int64_t>(lowY, 0), std::max<std::int64_t>(highY, 0));
+  setWindow(std::int64_t{minX_} + dx, std::int64_t{maxX_} + dx, std::int64_t{minY_} + dy, std::int64_t{maxY_} + dy);
+  recompute();
+}
+
+double Viewport::cellsPerPixelSide() const {
+  if (scale_ == 0) return 0.0;
+  return subsampled_ ? static_cast<double>(cellsPerPixel_) : 1.0 / scale_;
+}
+
 bool Viewport::zoomToPixels(int x0, int y0, int x1, int y1) {
   if (x0 > x1) std::swap(x0, x1);
   if (y0 < y1) std::swap(y0, y1);

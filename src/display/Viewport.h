@@ -41,6 +41,14 @@ class Viewport {
   void recompute();
   // Widens the window about its centre by the given percent.
   void zoomOut(double percent);
+  // Narrows the window about its centre so that it is 100 / (100 + percent) of its size (the
+  // reverse of zoomOut), keeping at least `minimumSide` cells across; false when it cannot narrow.
+  bool zoomIn(double percent, int minimumSide);
+  // Moves the window by whole cells (east and north positive), its size unchanged.
+  void panBy(std::int64_t dx, std::int64_t dy);
+  // Cells one pixel of the picture spans along a side: 1 / scale shown, or the block side.
+  // Zero when the scale is 0.
+  double cellsPerPixelSide() const;
   // Window = the cells under the pixel rectangle. False when the window did not change because a
   // corner's cell lies outside the window (or the scale is 0).
   bool zoomToPixels(int x0, int y0, int x1, int y1);

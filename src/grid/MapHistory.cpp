@@ -21,6 +21,17 @@ std::size_t MapHistory::stepBytes(std::size_t cells) {
   return sizeof(Step) + cells * sizeof(CellChange);
 }
 
+std::size_t MapHistory::frameStepBytes() {
+  return sizeof(Step) + sizeof(FrameChange);
+}
+
+std::size_t MapHistory::bytesOf(const Step& step) {
+  std::size_t bytes = stepBytes(step.cells.size());
+  if (step.frame)
+    bytes += sizeof(FrameChange) + step.frame->before.source.capacity() + step.frame->after.source.capacity();
+  return bytes;
+}
+
 void MapHistory::begin(GridMap& map) {
   if (map_) commit();
   map_ = &map;
@@ -63,27 +74,46 @@ bool MapHistory::commit() {
   // Filtered in place, so that a large step never lives twice in memory.
   for (CellChange& change : open_) change.after = map.get(change.x, change.y);
   std::erase_if(open_, [](const CellChange& change) { return change.after == change.before; });
-  Step step = std::move(open_);
+  Step step;
+  step.cells = std::move(open_);
   open_ = {};
   seenBits_ = {};
   seenBeyond_ = {};
-  if (step.empty()) return false;
-  if (step.capacity() > step.size() + step.size() / 4) step.shrink_to_fit();
+  if (step.cells.empty()) return false;
+  if (step.cells.capacity() > step.cells.size() + step.cells.size() / 4) step.cells.shrink_to_fit();
+  push(std::move(step));
+  return true;
+}
+
+bool MapHistory::changeFrame(GridMap& map, const MapFrame& frame) {
+  if (map_) commit();
+  const MapFrame& before = map.frame();
+  if (before.samePlaceAs(frame) && before.negate == frame.negate && before.mode == frame.mode &&
+      before.occupiedThresh == frame.occupiedThresh && before.freeThresh == frame.freeThresh)
+    return false;
+  Step step;
+  step.frame = std::make_unique<FrameChange>(FrameChange{before, frame});
+  map.setFrame(frame);
+  push(std::move(step));
+  return true;
+}
+
+// The new step ends the redo steps and becomes the newest.
+void MapHistory::push(Step step) {
   while (steps_.size() > position_) {
-    bytes_ -= stepBytes(steps_.back().size());
+    bytes_ -= bytesOf(steps_.back());
     steps_.pop_back();
   }
   if (savedPosition_ > static_cast<std::int64_t>(position_)) savedPosition_ = -1;
-  bytes_ += stepBytes(step.size());
+  bytes_ += bytesOf(step);
   steps_.push_back(std::move(step));
   position_ = steps_.size();
   dropOldestOverCap();
-  return true;
 }
 
 void MapHistory::dropOldestOverCap() {
   while (bytes_ > capBytes_ && steps_.size() > 1) {
-    bytes_ -= stepBytes(steps_.front().size());
+    bytes_ -= bytesOf(steps_.front());
     steps_.pop_front();
     --position_;
     // The saved state went with the dropped step when it was the state before it.
@@ -95,7 +125,8 @@ bool MapHistory::undo(GridMap& map) {
   if (map_) commit();
   if (!canUndo()) return false;
   const Step& step = steps_[--position_];
-  for (auto it = step.rbegin(); it != step.rend(); ++it) map.set(it->before, it->x, it->y);
+  for (auto it = step.cells.rbegin(); it != step.cells.rend(); ++it) map.set(it->before, it->x, it->y);
+  if (step.frame) map.setFrame(step.frame->before);
   return true;
 }
 
@@ -103,7 +134,8 @@ bool MapHistory::redo(GridMap& map) {
   if (map_) commit();
   if (!canRedo()) return false;
   const Step& step = steps_[position_++];
-  for (const CellChange& change : step) map.set(change.after, change.x, change.y);
+  for (const CellChange& change : step.cells) map.set(change.after, change.x, change.y);
+  if (step.frame) map.setFrame(step.frame->after);
   return true;
 }
 

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <unordered_set>
 #include <vector>
+
+#include "grid/MapFrame.h"
 
 namespace vintrel {
 
@@ -48,6 +51,10 @@ class MapHistory : public CellChangeRecorder {
   bool undo(GridMap& map);
   bool redo(GridMap& map);
 
+  // Sets the map's frame (cell size, origin, yaw, reading settings) as one step of its own that
+  // keeps the frames before and after, not the cells. False when the frame is the same.
+  bool changeFrame(GridMap& map, const MapFrame& frame);
+
   // Forgets every step (a new or loaded map starts a new history); the map counts as saved.
   void clear();
   // The map as it is now is the saved one.
@@ -60,6 +67,8 @@ class MapHistory : public CellChangeRecorder {
   std::size_t capBytes() const { return capBytes_; }
   // Bytes one step of the given number of changed cells costs.
   static std::size_t stepBytes(std::size_t cells);
+  // Bytes a step that changes the frame costs, besides the text of its frames' sources.
+  static std::size_t frameStepBytes();
 
   void beforeChange(int x, int y, double oldValue) override;
 
@@ -70,8 +79,18 @@ class MapHistory : public CellChangeRecorder {
     double before;
     double after;
   };
-  using Step = std::vector<CellChange>;
+  struct FrameChange {
+    MapFrame before;
+    MapFrame after;
+  };
+  // The cells a step changed, or (alone) the frame it changed; a cell step pays no frame.
+  struct Step {
+    std::vector<CellChange> cells;
+    std::unique_ptr<FrameChange> frame;
+  };
 
+  static std::size_t bytesOf(const Step& step);
+  void push(Step step);
   void dropOldestOverCap();
 
   std::size_t capBytes_;
@@ -83,7 +102,7 @@ class MapHistory : public CellChangeRecorder {
   bool firstWrite(int x, int y);
 
   GridMap* map_ = nullptr;             // the map being recorded, between begin and commit
-  Step open_;
+  std::vector<CellChange> open_;
   // The cells the open step wrote: a bit per cell over the map's extent at begin (made on the
   // first write), a set for cells beyond it.
   std::int64_t seenWest_ = 0, seenSouth_ = 0, seenWidth_ = 0, seenHeight_ = 0;

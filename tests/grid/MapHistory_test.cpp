@@ -131,5 +131,75 @@ TEST(MapHistory, ClearForgetsEverythingAndStopsListening) {
   EXPECT_TRUE(history.atSaved());
 }
 
+// A frame change is a step of its own between cell steps: it costs the same on any map and
+// undoes in its turn.
+TEST(MapHistory, FrameChangesAreLightStepsInTurnWithCellSteps) {
+  GridMap small(10, 1, 0.5), large(100, 1, 0.5);
+  for (int x = 0; x < 500; ++x) large.set(0.0, x, x);
+  MapFrame moved;
+  moved.resolution = 0.05;
+  moved.originX = 3.0;
+  moved.yaw = -0.5;
+  moved.mode = RosReadMode::Raw;
+  std::size_t frameBytes[2] = {0, 0};
+  GridMap* maps[2] = {&small, &large};
+  for (int i = 0; i < 2; ++i) {
+    MapHistory history;
+    ASSERT_TRUE(history.changeFrame(*maps[i], moved));
+    frameBytes[i] = history.bytes();
+    EXPECT_FALSE(history.changeFrame(*maps[i], moved));  // the same frame: no step
+    EXPECT_EQ(history.stepCount(), 1u);
+  }
+  EXPECT_EQ(frameBytes[0], frameBytes[1]);
+  EXPECT_LT(frameBytes[0], std::size_t{1024});
+
+  GridMap map(10, 1, 0.5);
+  MapHistory history;
+  const MapFrame plain = map.frame();
+  history.begin(map);
+  map.set(1.0, 2, 2);
+  ASSERT_TRUE(history.commit());
+  ASSERT_TRUE(history.changeFrame(map, moved));
+  history.begin(map);
+  map.set(0.0, 2, 2);
+  ASSERT_TRUE(history.commit());
+
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_EQ(map.get(2, 2), 1.0);
+  EXPECT_TRUE(map.frame().samePlaceAs(moved));
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_EQ(map.get(2, 2), 1.0);
+  EXPECT_TRUE(map.frame().samePlaceAs(plain));
+  EXPECT_EQ(map.frame().mode, RosReadMode::Trinary);
+  ASSERT_TRUE(history.redo(map));
+  EXPECT_TRUE(map.frame().samePlaceAs(moved));
+  EXPECT_EQ(map.frame().mode, RosReadMode::Raw);
+
+  // A new frame after an undo drops the redo step, and the byte count follows.
+  ASSERT_TRUE(history.undo(map));
+  MapFrame other = moved;
+  other.originY = -1.0;
+  ASSERT_TRUE(history.changeFrame(map, other));
+  EXPECT_FALSE(history.canRedo());
+  EXPECT_EQ(history.stepCount(), 2u);
+  EXPECT_EQ(history.bytes(), MapHistory::stepBytes(1) + frameBytes[0]);
+}
+
+// The saved state may be a frame: undoing the frame change makes the map unchanged again.
+TEST(MapHistory, SavedStateFollowsFrameSteps) {
+  GridMap map(10, 1, 0.5);
+  MapHistory history;
+  MapFrame moved;
+  moved.originX = 1.0;
+  ASSERT_TRUE(history.changeFrame(map, moved));
+  EXPECT_FALSE(history.atSaved());
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_TRUE(history.atSaved());
+  ASSERT_TRUE(history.redo(map));
+  history.markSaved();
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_FALSE(history.atSaved());
+}
+
 }  // namespace
 }  // namespace vintrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/Point.h"
 #include "app/Rect.h"
 
@@ -17,6 +19,21 @@ struct MapEditState {
   Point lineEndPoint;
   bool firstLineMove = false;
   Rect rubberRect;
+
+  // The editor's view and readout: the last pointer position over the map area, a middle-button
+  // drag (the pixel and window corner at its press), and the Measure tool's first cell and result.
+  Point pointer;
+  bool pointerKnown = false;
+  bool panning = false;
+  Point panPress;
+  int panWest = 0;
+  int panNorth = 0;
+  bool measureFirstPicked = false;
+  int measureX = 0;
+  int measureY = 0;
+  int measureEndX = 0;   // the second cell, once measureResult is set
+  int measureEndY = 0;
+  std::string measureResult;
 };
 
 }  // namespace vintrel

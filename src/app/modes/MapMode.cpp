@@ -10,6 +10,7 @@
 #include "app/OutsidePaint.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
+#include "app/modes/EditorCommands.h"
 #include "app/modes/MapCommands.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
@@ -197,6 +198,8 @@ void boxMouse(AppState& state, const MouseEvent& event) {
       drawRubberRect(state, state.edit.rubberRect);
       return;
     case MouseEvent::Kind::LeftUp: break;
+    case MouseEvent::Kind::MiddleDown:
+    case MouseEvent::Kind::MiddleUp: return;
   }
   const bool box = state.tool == Tool::Box;
   if (box) resetToolButtons(state);
@@ -292,6 +295,8 @@ void lineMouse(AppState& state, const MouseEvent& event) {
     case MouseEvent::Kind::LeftUp:
       lineRelease(state);
       return;
+    case MouseEvent::Kind::MiddleDown:
+    case MouseEvent::Kind::MiddleUp: return;
   }
 }
 
@@ -449,6 +454,7 @@ void paintMapArea(AppState& state, Canvas& canvas) {
     } else if (state.mode == MODE_RUN) {
       drawRuns(state, canvas);
     }
+    drawMeasure(state, canvas);
   } else if (state.mode == MODE_RUN || state.runs.runAnimating) {
     drawRunsAnimated(state, canvas);
     canvas.selectPen(state.colours.whitePen);

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -38,7 +40,7 @@ QString droppedFile(const QMimeData* mime) {
 
 }  // namespace
 
-MainWidget::MainWidget(Canvas& canvas) : canvas_(canvas) {
+MainWidget::MainWidget(Canvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setAcceptDrops(true);
@@ -59,6 +61,19 @@ void MainWidget::addEditorShortcuts() {
       if (handler_) handler_->onAction(which);
     });
     addAction(action);
+    menuActions_.emplace_back(info.menu, action);
+  }
+}
+
+void MainWidget::buildMenus(QMenuBar* menuBar) {
+  QMenu* menu = nullptr;
+  std::string current;
+  for (const auto& [name, action] : menuActions_) {
+    if (menu == nullptr || name != current) {
+      menu = menuBar->addMenu(QString::fromStdString(name));
+      current = name;
+    }
+    menu->addAction(action);
   }
 }
 
@@ -78,20 +93,27 @@ void MainWidget::resizeEvent(QResizeEvent*) {
   if (handler_) handler_->onSize();
 }
 
-void MainWidget::moveEvent(QMoveEvent*) {
+void MainWidget::moveEvent(QMoveEvent*) { frameMoved(); }
+
+void MainWidget::frameMoved() {
   if (handler_) handler_->onMove();
 }
 
+// The left button edits and the middle button drags the view; the right one does nothing.
 void MainWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || handler_ == nullptr) return;
+  if (handler_ == nullptr) return;
   const QPoint p = event->position().toPoint();
-  handler_->onMouse({MouseEvent::Kind::LeftDown, p.x(), p.y(), true});
+  if (event->button() == Qt::LeftButton) handler_->onMouse({MouseEvent::Kind::LeftDown, p.x(), p.y(), true});
+  if (event->button() == Qt::MiddleButton) handler_->onMouse({MouseEvent::Kind::MiddleDown, p.x(), p.y(), true});
 }
 
 void MainWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || handler_ == nullptr) return;
+  if (handler_ == nullptr) return;
   const QPoint p = event->position().toPoint();
-  handler_->onMouse({MouseEvent::Kind::LeftUp, p.x(), p.y(), buttonOrKeyHeld(event)});
+  if (event->button() == Qt::LeftButton)
+    handler_->onMouse({MouseEvent::Kind::LeftUp, p.x(), p.y(), buttonOrKeyHeld(event)});
+  if (event->button() == Qt::MiddleButton)
+    handler_->onMouse({MouseEvent::Kind::MiddleUp, p.x(), p.y(), buttonOrKeyHeld(event)});
 }
 
 void MainWidget::mouseMoveEvent(QMouseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStringList>
 #include <QThread>
 
@@ -15,6 +16,7 @@
 
 #include "app/DialogTemplate.h"
 #include "app/WindowHandler.h"
+#include "app/qt/MainFrame.h"
 #include "app/qt/MainWidget.h"
 #include "app/qt/ProgressBox.h"
 #include "app/qt/TemplateDialog.h"
@@ -41,12 +43,18 @@ QStringList nameFilters(const FileDialogOptions& dialogOptions) {
 
 }  // namespace
 
-QtPlatform::QtPlatform() : widget_(std::make_unique<MainWidget>(canvas_)) {
-  widget_->setWindowTitle(QStringLiteral("Vintrel by Quellmoor: Version 1.6 Beta"));
+QtPlatform::QtPlatform() : frame_(std::make_unique<MainFrame>(canvas_)), widget_(frame_->client()) {
+  const QString title = QStringLiteral("Vintrel by Quellmoor: Version 1.6 Beta");
+  frame_->setWindowTitle(title);
+  widget_->setWindowTitle(title);
   // Caption, system menu, sizing border and maximize box; there is no minimize box.
-  widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-  widget_->resize(kWindowWidth, kWindowHeight);
+  const Qt::WindowFlags hints = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+  frame_->setWindowFlags(Qt::Window | hints);
+  // The client area stays a child; it carries its window's hints so that it answers for them.
+  widget_->setWindowFlags(Qt::Widget | hints);
+  // The client area has the window's classic size; the bars come on top of it.
+  frame_->resizeClient(kWindowWidth, kWindowHeight);
   canvas_.resize(kWindowWidth, kWindowHeight);
   clientWidth_ = kWindowWidth;
   clientHeight_ = kWindowHeight;
@@ -63,7 +71,7 @@ QtPlatform::~QtPlatform() {
   widget_->setResizeHook({});
 }
 
-QWidget* QtPlatform::widget() const { return widget_.get(); }
+QWidget* QtPlatform::widget() const { return widget_; }
 
 void QtPlatform::setHandler(WindowHandler* handler) {
   handler_ = handler;
@@ -71,7 +79,7 @@ void QtPlatform::setHandler(WindowHandler* handler) {
 }
 
 int QtPlatform::createButton(const std::string& caption, int id, bool visible) {
-  auto* button = new QPushButton(toQt(caption), widget_.get());
+  auto* button = new QPushButton(toQt(caption), widget_);
   button->setDefault(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setVisible(visible);
@@ -94,13 +102,19 @@ void QtPlatform::setButtonCaption(int button, const std::string& caption) {
   if (button >= 0 && size_t(button) < buttons_.size()) buttons_[size_t(button)]->setText(toQt(caption));
 }
 
-void QtPlatform::showWindow() { widget_->show(); }
+void QtPlatform::setButtonToolTip(int button, const std::string& text) {
+  if (button >= 0 && size_t(button) < buttons_.size()) buttons_[size_t(button)]->setToolTip(toQt(text));
+}
+
+void QtPlatform::setStatusText(const std::string& text) { frame_->statusBar()->showMessage(toQt(text)); }
+
+void QtPlatform::showWindow() { frame_->show(); }
 
 // Kept in atomics so that repaint requests from worker threads can clip against it.
 Rect QtPlatform::clientRect() const { return {0, 0, clientWidth_.load(), clientHeight_.load()}; }
 
 Rect QtPlatform::windowRect() const {
-  const QRect frame = widget_->frameGeometry();
+  const QRect frame = frame_->frameGeometry();
   return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
 }
 
@@ -165,7 +179,7 @@ void QtPlatform::keepCursorInside() {
 }
 
 bool QtPlatform::messageBox(const std::string& text, const std::string& caption, MessageButtons buttons) {
-  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : widget_.get();
+  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : widget_;
   const bool yesNo = buttons == MessageButtons::YesNo;
   QMessageBox box(QMessageBox::NoIcon, toQt(caption), toQt(text),
                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
@@ -173,7 +187,7 @@ bool QtPlatform::messageBox(const std::string& text, const std::string& caption,
 }
 
 bool QtPlatform::fileDialog(bool save, const FileDialogOptions& dialogOptions, std::string& fileName) {
-  QFileDialog dialog(widget_.get());
+  QFileDialog dialog(widget_);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(dialogOptions.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   const QStringList filters = nameFilters(dialogOptions);
@@ -200,7 +214,7 @@ bool QtPlatform::saveFileDialog(const FileDialogOptions& dialogOptions, std::str
 int QtPlatform::runDialog(const std::string& templateName, DialogHandler& handler) {
   const DialogTemplate* dialogTemplate = findDialogTemplate(templateName);
   if (dialogTemplate == nullptr) return -1;
-  TemplateDialog dialog(*dialogTemplate, handler, widget_.get());
+  TemplateDialog dialog(*dialogTemplate, handler, widget_);
   return dialog.run();
 }
 
@@ -216,10 +230,10 @@ void QtPlatform::endOutsidePaint() {
 }
 
 bool QtPlatform::runProgressDialog(const std::string& caption, ProgressWatcher& watcher) {
-  return runProgressBox(widget_.get(), caption, watcher);
+  return runProgressBox(widget_, caption, watcher);
 }
 
-void QtPlatform::setMinimumClientSize(int width, int height) { widget_->setMinimumSize(width, height); }
+void QtPlatform::setMinimumClientSize(int width, int height) { frame_->setMinimumClientSize(width, height); }
 
 FontMetrics QtPlatform::fixedFontMetrics() const {
   const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -230,7 +244,7 @@ void QtPlatform::destroyWindow() {
   if (destroyed_) return;
   destroyed_ = true;
   if (handler_) handler_->onDestroy();
-  widget_->hide();
+  frame_->hide();
 }
 
 // The message loop ends once the current message is handled; with no loop running there is

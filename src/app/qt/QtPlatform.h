@@ -16,6 +16,7 @@ class QWidget;
 
 namespace vintrel {
 
+class MainFrame;
 class MainWidget;
 
 // The platform on Qt: one top-level widget showing the canvas, with push buttons as children,
@@ -27,8 +28,10 @@ class QtPlatform : public QObject, public Platform {
   QtPlatform();
   ~QtPlatform() override;
 
-  // The main window's widget (for tests and screenshots).
+  // The main window's client area (for tests and screenshots), and the window around it with its
+  // menu bar and status bar.
   QWidget* widget() const;
+  MainFrame* frame() const { return frame_.get(); }
   const Canvas& canvas() const { return canvas_; }
 
   void setHandler(WindowHandler* handler) override;
@@ -36,6 +39,8 @@ class QtPlatform : public QObject, public Platform {
   void showButton(int button, bool visible) override;
   void moveButton(int button, int x, int y, int width, int height) override;
   void setButtonCaption(int button, const std::string& caption) override;
+  void setButtonToolTip(int button, const std::string& text) override;
+  void setStatusText(const std::string& text) override;
   void showWindow() override;
   Rect clientRect() const override;
   Rect windowRect() const override;
@@ -65,7 +70,8 @@ class QtPlatform : public QObject, public Platform {
   bool fileDialog(bool save, const FileDialogOptions& dialogOptions, std::string& fileName);
 
   Canvas canvas_;
-  std::unique_ptr<MainWidget> widget_;
+  std::unique_ptr<MainFrame> frame_;
+  MainWidget* widget_;  // owned by the frame
   WindowHandler* handler_ = nullptr;
   std::vector<QPushButton*> buttons_;
   std::optional<Rect> cursorRect_;

@@ -90,6 +90,7 @@ void TemplateDialog::build(const DialogTemplate& dialogTemplate) {
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         place(label, item);
+        if (id != -1) labels_[id] = label;
         break;
       }
       case DialogItem::Kind::Field: {
@@ -147,6 +148,20 @@ void TemplateDialog::setChecked(int boxId, bool checked) {
 void TemplateDialog::writeInt(int fieldId, int value) {
   auto it = fields_.find(fieldId);
   if (it != fields_.end()) it->second->setText(QString::number(value));
+}
+
+std::string TemplateDialog::readText(int fieldId) {
+  auto it = fields_.find(fieldId);
+  if (it != fields_.end()) return it->second->text().toStdString();
+  auto label = labels_.find(fieldId);
+  return label != labels_.end() ? label->second->text().toStdString() : std::string();
+}
+
+void TemplateDialog::writeText(int fieldId, const std::string& text) {
+  auto it = fields_.find(fieldId);
+  if (it != fields_.end()) it->second->setText(QString::fromStdString(text));
+  auto label = labels_.find(fieldId);
+  if (label != labels_.end()) label->second->setText(QString::fromStdString(text));
 }
 
 void TemplateDialog::showMessage(const std::string& text, const std::string& caption) {

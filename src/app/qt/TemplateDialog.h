@@ -7,6 +7,7 @@
 #include "app/DialogControl.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace vintrel {
@@ -25,6 +26,8 @@ class TemplateDialog : public QDialog, public DialogControl {
 
   bool readUnsigned(int fieldId, uint32_t& value) override;
   void writeInt(int fieldId, int value) override;
+  std::string readText(int fieldId) override;
+  void writeText(int fieldId, const std::string& text) override;
   bool isChecked(int boxId) override;
   void setChecked(int boxId, bool checked) override;
   void showMessage(const std::string& text, const std::string& caption) override;
@@ -43,6 +46,7 @@ class TemplateDialog : public QDialog, public DialogControl {
   // that digits typed replace the value shown and Enter accepts them.
   QLineEdit* firstField_ = nullptr;
   std::map<int, QCheckBox*> checks_;
+  std::map<int, QLabel*> labels_;  // labels with an id, whose text the handler sets
   int result_ = -1;
   bool ended_ = false;
 };
