@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/AppState.h"
+#include "app/modes/MapFileJob.h"
 #include "app/modes/ModeMessages.h"
 #include "app/Dialogs.h"
 #include "app/Panels.h"
@@ -99,8 +100,27 @@ void loadMap(AppState& state) {
   dialogOptions.mustExist = true;
   if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
   const std::string name = state.fileName;
-  if (state.mapLoaded && state.mapChanged) {
-    if (!askYesNo(state, "Are you sure?", "Discard Current Map?")) return;
+  const bool discarding = state.mapLoaded && state.mapChanged;
+  if (discarding && !askYesNo(state, "Are you sure?", "Discard Current Map?")) return;
+  // Map files are read on a worker thread into a map of their own; Cancel leaves the current map
+  // as it was, and so does a file that cannot be read.
+  const bool mapFile = isCompactMapName(name) || isRosMapName(name);
+  std::unique_ptr<GridMap> loaded;
+  std::string warning;
+  if (mapFile) {
+    loaded = std::make_unique<GridMap>(100, 1, 0.5);
+    GridMap& target = *loaded;
+    std::string error;
+    const FileJobEnd end = runMapFileJob(
+        state, "Load Map", true,
+        [&name, &target, &warning](std::string& why) {
+          return loadMapFile(name, target, why, warning);
+        },
+        error);
+    if (end == FileJobEnd::Cancelled) return;
+    if (end == FileJobEnd::Failed) loaded.reset();
+  }
+  if (discarding) {
     state.view.detachMap();
     state.map.reset();
     state.mapLoaded = false;
@@ -108,9 +128,13 @@ void loadMap(AppState& state) {
   }
   state.history.clear();  // whatever the file holds, the map's old history no longer applies
   if (!state.map) createMap(state);
-  if (isCompactMapName(name) || isRosMapName(name)) {
-    std::string error, warning;
-    state.mapLoaded = loadMapFile(name, *state.map, error, warning);
+  if (mapFile) {
+    state.mapLoaded = loaded != nullptr;
+    if (loaded) {
+      const MapFrame frame = loaded->frame();
+      state.map->takeCells(std::move(*loaded));
+      state.map->setFrame(frame);
+    }
     state.view.setMap(state.map.get());
     if (state.mapLoaded && !warning.empty()) message(state, warning, "Load Map");
   } else {
@@ -151,11 +175,18 @@ void saveMap(AppState& state) {
     // any other keeps its gradations in scale mode.
     const RosWriteMode rosMode =
         isRosMapName(name) ? rosWriteModeFor(map, RosWriteMode::Scale) : RosWriteMode::Scale;
+    // Written on a worker thread that only reads the map. Cancel cannot take back a file once
+    // written: the save counts when it ran to its end.
     std::string error;
-    if (!saveMapFile(name, map, rosMode, error)) {
+    const FileJobEnd end = runMapFileJob(
+        state, "Save Map", false,
+        [&name, &map, rosMode](std::string& why) { return saveMapFile(name, map, rosMode, why); },
+        error);
+    if (end == FileJobEnd::Failed) {
       message(state, name, "Error-Save Failed at Path:");
       return;
     }
+    if (end == FileJobEnd::Cancelled) return;
     state.mapChanged = false;
     state.history.markSaved();
     return;
