@@ -10,6 +10,7 @@
 //                                        /usr/bin/time -v vintrel-cli ...) and ends
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,17 @@ bool writeMaps(const std::string& folder) {
 std::string path(const std::string& name) { return gFolder + "/" + name; }
 
 double cells() { return static_cast<double>(gWidth) * gHeight; }
+
+// Resident memory of the process now, from /proc/self/statm.
+double residentBytes() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 void reportPixels(benchmark::State& state) {
   state.counters["Mpixels_per_s"] =
@@ -259,19 +271,25 @@ BENCHMARK(BM_Repaint)
 // of the map with grown obstacles and its per-cell search state.
 void BM_PlannerGrowth_KeepOff300(benchmark::State& state) {
   const GridMap& map = loaded("large.yaml");
-  double bytesPerCell = 0.0;
+  double gridBytesPerCell = 0.0;
+  double residentPerCell = 0.0;
   for (auto _ : state) {
     const std::int64_t before = GridMemory::held();
+    const double residentBefore = residentBytes();
     GoalPlanner planner(200);
     planner.setKeepOff(300);
     if (!planner.setMap(&map, 50)) {
       state.SkipWithError("the planner did not take the map");
       return;
     }
-    bytesPerCell = static_cast<double>(GridMemory::held() - before) / cells();
+    gridBytesPerCell = static_cast<double>(GridMemory::held() - before) / cells();
+    residentPerCell = (residentBytes() - residentBefore) / cells();
     benchmark::DoNotOptimize(planner.grownMap());
   }
-  state.counters["planner_grid_bytes_per_cell"] = bytesPerCell;
+  // The grown copy's tiles, and everything the planner made (grown copy and per-cell search
+  // state), per cell of the map; the map itself takes 8 bytes a cell.
+  state.counters["planner_grid_bytes_per_cell"] = gridBytesPerCell;
+  state.counters["planner_resident_bytes_per_cell"] = residentPerCell;
   reportPixels(state);
 }
 BENCHMARK(BM_PlannerGrowth_KeepOff300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

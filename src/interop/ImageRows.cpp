@@ -245,7 +245,8 @@ std::unique_ptr<ImageRowReader> ImageRowReader::open(const std::string& path,
   if (!checkInputFile(path, reason)) return nullptr;  // the general reader says why
   std::error_code code;
   const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(path, code));
-  if (code || fileSize > maxPixels * 24 + (1 << 20)) return nullptr;
+  const std::uint64_t longest = static_cast<std::uint64_t>(maxPixels) * 24u + (1u << 20);
+  if (code || static_cast<std::uint64_t>(fileSize) > longest) return nullptr;
   FilePointer file(std::fopen(path.c_str(), "rb"));
   if (!file) return nullptr;
   std::setvbuf(file.get(), nullptr, _IOFBF, kFileBuffer);
