@@ -475,6 +475,11 @@ bool readRosMapWith(const std::string& path, GridMap& map, bool streamRows, std:
     error = "the map " + path + " is larger than a map can hold";
     return false;
   }
+  std::string reason;
+  if (!memoryCanHold(map, west, south, width, height, reason)) {
+    error = "cannot load " + path + ": " + reason;
+    return false;
+  }
   if (rows) {
     if (!fillMapFromRows(*rows, info, static_cast<int>(west), static_cast<int>(south), map,
                          error))

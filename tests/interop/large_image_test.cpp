@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "InteropFixtures.h"
+#include "grid/GridMemory.h"
 #include "interop/ImageFiles.h"
 #include "interop/ImageRows.h"
 #include "interop/MapCapacity.h"
@@ -192,6 +193,27 @@ TEST(LargeMaps, TheBudgetTakesACampusMapAndRefusesWhatCannotFit) {
   EXPECT_NE(error.find("larger than a map can hold"), std::string::npos) << error;
   EXPECT_EQ(map.heldBytes(), held);
   testing::expectMarkedOnly(map);
+}
+
+TEST(LargeMaps, ImageBeyondTheMemoryLimitIsRefusedBeforeAnythingIsAllocated) {
+  TempFolder folder;
+  writeText(folder.file("map.pgm"), "P5\n1000 1000\n255\n" + std::string(1000 * 1000, '\0'));
+  GridMap map(100, 1, 0.5);
+  testing::markMap(map);
+  const std::int64_t held = GridMemory::held();
+  std::string error;
+  std::string warning;
+  {
+    // Room for 2 MB more: the 8 MB of cells do not fit.
+    ScopedGridMemoryLimit limit(held + (2 << 20));
+    EXPECT_FALSE(readRosMap(folder.file("map.pgm"), map, error, warning));
+    EXPECT_EQ(GridMemory::held(), held);
+  }
+  EXPECT_NE(error.find("MB free for maps"), std::string::npos) << error;
+  testing::expectMarkedOnly(map);
+  // With the room it loads.
+  ASSERT_TRUE(readRosMap(folder.file("map.pgm"), map, error, warning)) << error;
+  EXPECT_EQ(map.get(999, 999), 1.0);
 }
 
 // A generated image of a few million cells through every reader: its corners land where they
