@@ -57,6 +57,9 @@ struct AppState {
   bool mapLoaded = false;
   bool mapChanged = false;
   MapHistory history;               // the undo history of the current map's cells
+  // A map load or save runs on a worker thread; when it has not ended after this many
+  // milliseconds a progress box with Cancel shows until it does (0: the box at once).
+  int fileProgressDelayMs = 500;
 
   // --- Each mode's own state ---
   MapEditState edit;

@@ -1,5 +1,8 @@
 #include "display/Viewport.h"
 
+#include <system_error>
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +15,8 @@ namespace {
 
 // Rows read ahead per column scan when cells are drawn one by one.
 constexpr int kBandRows = 64;
+// A zoomed-out paint of at least this many cells sums its pixels' blocks on two threads.
+constexpr std::int64_t kCellsForTwoThreads = 4'000'000;
 
 // Pixel and cell arithmetic is done in 64 bits; results that leave the plane are pinned here,
 // well outside any window, so that they can never pass as cells of it.
@@ -290,7 +295,8 @@ double Viewport::valueAtPixel(int px, int py) const {
   }
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   cellRangeAtPixel(px, py, x0, y0, x1, y1);
-  return blockMean(x0, y0);
+  TileCursor cursor;
+  return blockMean(x0, y0, cursor);
 }
 
 void Viewport::setCell(int x, int y, double value) {
@@ -305,12 +311,12 @@ int Viewport::colourIndex(double value) {
 }
 
 // Sum of count cells upwards from (x, yLow), all inside the allocated tiles.
-double Viewport::columnSum(int x, int yLow, int count) const {
+double Viewport::columnSum(int x, int yLow, int count, TileCursor& cursor) const {
   double sum = 0.0;
   int y = yLow;
   while (count > 0) {
     int run = 0;
-    const double* cells = map_->denseColumn(x, y, 0, run);
+    const double* cells = map_->denseColumn(x, y, 0, run, cursor);
     if (!cells || run <= 0) {
       // Cannot happen inside the tiles; read one cell the slow way to stay correct.
       sum += map_->get(x, y);
@@ -338,7 +344,7 @@ double Viewport::columnSum(int x, int yLow, int count) const {
 
 // Mean of the k x k block whose top-left cell is (x0, yTop). Cells outside the allocated tiles
 // hold the default and are counted without being visited.
-double Viewport::blockMean(int x0, int yTop) const {
+double Viewport::blockMean(int x0, int yTop, TileCursor& cursor) const {
   const std::int64_t k = cellsPerPixel_;
   const std::int64_t bx1 = std::int64_t{x0} + k - 1;
   const std::int64_t by0 = std::int64_t{yTop} - k + 1;
@@ -351,7 +357,7 @@ double Viewport::blockMean(int x0, int yTop) const {
   if (xa <= xb && ya <= yb) {
     const int rows = static_cast<int>(yb - ya + 1);
     for (std::int64_t x = xa; x <= xb; ++x)
-      sum += columnSum(static_cast<int>(x), static_cast<int>(ya), rows);
+      sum += columnSum(static_cast<int>(x), static_cast<int>(ya), rows, cursor);
     inside = (xb - xa + 1) * rows;
   }
   const double all = static_cast<double>(k) * static_cast<double>(k);
@@ -367,7 +373,7 @@ void Viewport::beginRegion(int x0, int y0, int x1, int y1) {
   buffer_.clear();
   bandLow_ = 0;
   bandHigh_ = -1;
-  bufferedRow_ = -1;
+  pixelsReady_ = false;
   if (!map_ || scale_ == 0) return;
   const int pw = pictureWidth(), ph = pictureHeight();
   const int left = std::clamp(std::min(x0, x1), 0, pw);
@@ -485,15 +491,38 @@ void Viewport::fillCellBand() {
 }
 
 // Means of every pixel of the current pixel row of the range.
-void Viewport::fillPixelRow() {
-  bufferedRow_ = curY_;
+void Viewport::fillPixelRows() {
+  pixelsReady_ = true;
   const int cols = rangeMaxX_ - rangeMinX_ + 1;
-  buffer_.resize(static_cast<std::size_t>(cols));
+  const int rows = rangeMaxY_ - rangeMinY_ + 1;
+  buffer_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0.0);
   const std::int64_t k = cellsPerPixel_;
-  const int yTop = clampCoordinate(std::int64_t{maxY_} - std::int64_t{curY_} * k);
-  for (int px = rangeMinX_; px <= rangeMaxX_; ++px) {
-    const int x0 = clampCoordinate(std::int64_t{minX_} + std::int64_t{px} * k);
-    buffer_[static_cast<std::size_t>(px - rangeMinX_)] = blockMean(x0, yTop);
+  // Every pixel's mean is summed in the same order whichever thread sums it, so the picture does
+  // not depend on how the rows are shared out.
+  const auto fill = [this, cols, k](int firstRow, int lastRow) {
+    TileCursor cursor;
+    for (int py = firstRow; py <= lastRow; ++py) {
+      const int yTop = clampCoordinate(std::int64_t{maxY_} - std::int64_t{py} * k);
+      double* out = buffer_.data() + static_cast<std::size_t>(py - rangeMinY_) * cols;
+      for (int px = rangeMinX_; px <= rangeMaxX_; ++px) {
+        const int x0 = clampCoordinate(std::int64_t{minX_} + std::int64_t{px} * k);
+        out[px - rangeMinX_] = blockMean(x0, yTop, cursor);
+      }
+    }
+  };
+  const std::int64_t cells = std::int64_t{cols} * rows * k * k;
+  if (cells >= kCellsForTwoThreads && rows >= 2) {
+    const int middle = rangeMinY_ + rows / 2;
+    std::thread helper;
+    try {
+      helper = std::thread(fill, middle, rangeMaxY_);
+    } catch (const std::system_error&) {
+      fill(middle, rangeMaxY_);  // no thread to be had: this one sums those rows too
+    }
+    fill(rangeMinY_, middle - 1);
+    if (helper.joinable()) helper.join();
+  } else {
+    fill(rangeMinY_, rangeMaxY_);
   }
 }
 
@@ -514,9 +543,11 @@ PaintItem Viewport::nextItem() {
       ++curY_;
     }
   } else {
-    if (bufferedRow_ != curY_) fillPixelRow();
+    if (!pixelsReady_) fillPixelRows();
+    const auto cols = static_cast<std::size_t>(rangeMaxX_ - rangeMinX_ + 1);
     item = PaintItem{curX_, curY_, curX_ + 1, curY_ + 1,
-                     buffer_[static_cast<std::size_t>(curX_ - rangeMinX_)]};
+                     buffer_[static_cast<std::size_t>(curY_ - rangeMinY_) * cols +
+                             static_cast<std::size_t>(curX_ - rangeMinX_)]};
     if (++curX_ > rangeMaxX_) {
       curX_ = rangeMinX_;
       --curY_;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "grid/Grid3D.h"
+
 namespace vintrel {
 
 class GridMap;
@@ -94,11 +96,14 @@ class Viewport {
   bool inWindow(std::int64_t x, std::int64_t y) const;
   static int clampCoordinate(std::int64_t c);
   void setWindow(std::int64_t minX, std::int64_t maxX, std::int64_t minY, std::int64_t maxY);
-  double columnSum(int x, int yLow, int count) const;
-  double blockMean(int x0, int yTop) const;
+  using TileCursor = FloatGrid::ReadCursor;
+  double columnSum(int x, int yLow, int count, TileCursor& cursor) const;
+  double blockMean(int x0, int yTop, TileCursor& cursor) const;
   bool nextStrip(PaintItem& item);
   void fillCellBand();
-  void fillPixelRow();
+  // Subsampled: the block means of every pixel of the region, rows shared by two threads when
+  // the region holds many cells.
+  void fillPixelRows();
 
   GridMap* map_ = nullptr;
   int minX_ = 0;
@@ -125,12 +130,12 @@ class Viewport {
   bool southStrip_ = false;
   bool westStrip_ = false;
   bool eastStrip_ = false;
-  // Values read ahead with whole-column scans: a band of cell rows (not subsampled) or one row of
-  // pixel means (subsampled).
+  // Values read ahead with whole-column scans: a band of cell rows (not subsampled) or the pixel
+  // means of the whole region, row after row from the top (subsampled).
   std::vector<double> buffer_;
   int bandLow_ = 0;   // lowest row held in the band
   int bandHigh_ = -1; // highest row held in the band
-  int bufferedRow_ = -1;  // pixel row held (subsampled)
+  bool pixelsReady_ = false;  // the region's pixel means are held (subsampled)
 };
 
 }  // namespace vintrel

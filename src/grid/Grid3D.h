@@ -40,9 +40,14 @@ class Grid3D {
   using TileType = Tile<Cell>;
 
   // Writes that would make the grid hold more than this many cells' worth of memory are refused:
-  // a hostile file or a stray coordinate never exhausts memory. A 20000 x 20000 map fits with
-  // room to spare.
-  static constexpr std::int64_t kDefaultCellBudget = 600'000'000;
+  // a hostile file or a stray coordinate never exhausts memory. 1.2 billion cells of 8 bytes are
+  // 9.6 GB: a 27000 x 24000 campus map (648 million cells) fits with room for an origin far from
+  // its corner, and a machine of 16 GB still holds the largest map the budget lets in. What the
+  // machine cannot hold is refused by GridMemory's limit (its memory) as well.
+  static constexpr std::int64_t kDefaultCellBudget = 1'200'000'000;
+  // The largest tile a file may ask for: a quarter of the budget before it was raised for campus
+  // maps, so that a larger budget does not let a few bytes of header take more memory at once.
+  static constexpr std::int64_t kLargestTileCells = 150'000'000;
 
   Grid3D(int tileSize, int growth, Cell defaultValue, int layers)
       : tileSize_(tileSize < 1 ? 1 : tileSize),
@@ -153,15 +158,17 @@ class Grid3D {
 
   // Reads count cells eastwards from (x, y) on one layer into out: the same as count calls of get,
   // with the tile looked up once per tile (the file writer's path). x + count - 1 must fit an int.
+  // Unlike get, it leaves the lookup caches alone: a save on a worker thread reads rows while the
+  // window's thread paints the same map.
   void getRow(Cell* out, int count, int x, int y, int layer = 0) const {
     int done = 0;
     while (done < count) {
       const int cx = x + done;
       if (layer < 0 || layer >= layers_ || !inBounds(cx, y)) {
-        out[done++] = get(cx, y, layer);
+        out[done++] = default_;
         continue;
       }
-      const TileType* tile = locate(cx, y);
+      const TileType* tile = findTile(cx, y);
       const int i0 = static_cast<int>(std::int64_t{cx} - tileOrigin(cx));
       const int n = std::min(count - done, tileSize_ - i0);
       if (!tile) {
@@ -302,6 +309,37 @@ class Grid3D {
     return tile->column(x - tile->originX(), layer) + j;
   }
 
+  // A reader's own memory of the tile it read last, for threads that read the same grid at the
+  // same time (the grid's own lookup cache serves one thread).
+  struct ReadCursor {
+    const TileType* tile = nullptr;
+    std::int64_t col = 0;
+    std::int64_t row = 0;
+    bool valid = false;
+  };
+
+  // denseColumn through the reader's own cursor: safe while other threads read the grid too.
+  const Cell* denseColumn(int x, int y, int layer, int& count, ReadCursor& cursor) const
+    requires(TileType::kDense)
+  {
+    if (layer < 0 || layer >= layers_ || !inBounds(x, y)) {
+      count = 0;
+      return nullptr;
+    }
+    const std::int64_t col = floorDivide(x, tileSize_);
+    const std::int64_t row = floorDivide(y, tileSize_);
+    if (!cursor.valid || cursor.col != col || cursor.row != row) {
+      cursor.tile = findTile(x, y);
+      cursor.col = col;
+      cursor.row = row;
+      cursor.valid = true;
+    }
+    const int j = static_cast<int>(std::int64_t{y} - row * tileSize_);
+    count = tileSize_ - j;
+    if (!cursor.tile) return defaultColumn_.data() + j;
+    return cursor.tile->column(static_cast<int>(std::int64_t{x} - col * tileSize_), layer) + j;
+  }
+
   // Compact text files (dense 64-bit float grids only).
   bool saveCompact(const std::string& path) const
     requires(std::is_same_v<Cell, double> && TileType::kDense)
@@ -332,10 +370,12 @@ class Grid3D {
   }
 
   // For the compact reader: a new tile size and layer count, extents reset, then cleared.
-  // False, with nothing changed, when one tile of that shape would pass the budget.
+  // False, with nothing changed, when one tile of that shape would pass a quarter of the budget
+  // or kLargestTileCells (the root tile is made at once, so a header alone can ask for it).
   bool resetShape(int tileSize, int layers) {
     if (tileSize < 1 || layers < 1) return false;
-    if (std::int64_t{tileSize} * tileSize * layers > cellBudget_ / 4) return false;
+    const std::int64_t tileCells = std::int64_t{tileSize} * tileSize * layers;
+    if (tileCells > cellBudget_ / 4 || tileCells > kLargestTileCells) return false;
     tileSize_ = tileSize;
     layers_ = layers;
     extentEast_ = extentWest_ = extentNorth_ = extentSouth_ = 0;
@@ -388,6 +428,20 @@ class Grid3D {
     const std::int64_t i = col - blockCol * kBlockSide;
     const std::int64_t j = row - blockRow * kBlockSide;
     return &blockCursor_->tiles[static_cast<std::size_t>(j * kBlockSide + i)];
+  }
+
+  // The tile holding (x, y) when it was made, found without the caches; the caller checked the
+  // bounds.
+  const TileType* findTile(int x, int y) const {
+    const std::int64_t col = floorDivide(x, tileSize_);
+    const std::int64_t row = floorDivide(y, tileSize_);
+    const std::int64_t blockCol = floorDivide(col, kBlockSide);
+    const std::int64_t blockRow = floorDivide(row, kBlockSide);
+    const auto found = blocks_.find(blockKey(blockCol, blockRow));
+    if (found == blocks_.end()) return nullptr;
+    const std::int64_t i = col - blockCol * kBlockSide;
+    const std::int64_t j = row - blockRow * kBlockSide;
+    return found->second->tiles[static_cast<std::size_t>(j * kBlockSide + i)];
   }
 
   // The tile holding (x, y) when it was made; the caller checked the bounds.

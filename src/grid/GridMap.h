@@ -29,6 +29,10 @@ class GridMap : public FloatGrid {
   }
   void setRecorder(CellChangeRecorder* recorder) { recorder_ = recorder; }
 
+  // Takes the source's cells, tiles and budget (a reader fills a new map and hands it over only
+  // once the whole file was read); the frame and the undo recorder stay.
+  void takeCells(GridMap&& source) { FloatGrid::operator=(std::move(source)); }
+
   // Becomes a copy of the source, its default value and frame included.
   void copyFrom(const GridMap& source);
 

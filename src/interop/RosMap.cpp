@@ -4,6 +4,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -18,6 +20,7 @@
 #include "grid/InputFile.h"
 #include "grid/NumberText.h"
 #include "interop/ImageFiles.h"
+#include "interop/ImageRows.h"
 #include "interop/MapCapacity.h"
 #include "interop/RosYamlFields.h"
 
@@ -214,16 +217,21 @@ double cellValue(const std::uint8_t* rgba, const MapFrame& frame) {
   return (occupancy - frame.freeThresh) / span;
 }
 
-// Clears the map and writes the image into it, bottom-left pixel at (west, south). The corners
-// are first given a value other than the default so that the map's extent is the whole image,
-// unknown borders included, and the image comes back whole when the map is written out.
+// Gives the corners of the image's box a value other than the default, so that the map's extent is
+// the whole image, unknown borders included, and the image comes back whole when the map is
+// written out. The map grows to the whole box here, before any pixel is written.
+bool markCorners(int west, int south, int east, int north, GridMap& map) {
+  const double marker = map.defaultValue() == 0.0 ? 1.0 : 0.0;
+  return map.set(marker, west, south) && map.set(marker, east, north) &&
+         map.set(marker, west, north) && map.set(marker, east, south);
+}
+
+// Clears the map and writes the image into it, bottom-left pixel at (west, south).
 bool fillMap(const RgbaImage& image, const RosMapInfo& info, int west, int south, GridMap& map) {
   map.clear();
   const int east = west + image.width - 1;
   const int north = south + image.height - 1;
-  const double marker = map.defaultValue() == 0.0 ? 1.0 : 0.0;
-  bool ok = map.set(marker, west, south) && map.set(marker, east, north) &&
-            map.set(marker, west, north) && map.set(marker, east, south);
+  bool ok = markCorners(west, south, east, north, map);
   for (int row = 0; ok && row < image.height; ++row) {
     const int y = north - row;
     for (int column = 0; ok && column < image.width; ++column)
@@ -231,6 +239,79 @@ bool fillMap(const RgbaImage& image, const RosMapInfo& info, int west, int south
   }
   if (!ok) map.clear();
   return ok;
+}
+
+// The cell values of every pixel under one frame: a pixel's value depends only on the sum of its
+// red, green and blue levels and on whether it is opaque, so there are 766 x 2 of them.
+class PixelValues {
+ public:
+  explicit PixelValues(const MapFrame& frame) {
+    for (int sum = 0; sum <= 765; ++sum) {
+      const int red = std::min(sum, 255);
+      const int green = std::min(sum - red, 255);
+      const auto blue = static_cast<std::uint8_t>(sum - red - green);
+      for (const std::uint8_t alpha : {std::uint8_t{255}, std::uint8_t{0}}) {
+        const std::uint8_t rgba[4] = {static_cast<std::uint8_t>(red),
+                                      static_cast<std::uint8_t>(green), blue, alpha};
+        values_[static_cast<std::size_t>(sum * 2 + (alpha < 255 ? 1 : 0))] =
+            cellValue(rgba, frame);
+      }
+    }
+  }
+
+  // One row of pixels of 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA) bytes to cell values.
+  void convert(const std::uint8_t* row, int width, int channels, double* out) const {
+    const auto count = static_cast<std::size_t>(width);
+    switch (channels) {
+      case 1:
+        for (std::size_t i = 0; i < count; ++i) out[i] = values_[row[i] * 6u];
+        break;
+      case 2:
+        for (std::size_t i = 0; i < count; ++i)
+          out[i] = values_[row[2 * i] * 6u + (row[2 * i + 1] < 255 ? 1u : 0u)];
+        break;
+      case 3:
+        for (std::size_t i = 0; i < count; ++i)
+          out[i] = values_[(row[3 * i] + row[3 * i + 1] + row[3 * i + 2]) * 2u];
+        break;
+      default:
+        for (std::size_t i = 0; i < count; ++i)
+          out[i] = values_[(row[4 * i] + row[4 * i + 1] + row[4 * i + 2]) * 2u +
+                           (row[4 * i + 3] < 255 ? 1u : 0u)];
+        break;
+    }
+  }
+
+ private:
+  std::array<double, 766 * 2> values_{};
+};
+
+// Reads the image's rows straight into a new map shaped like the given one, bottom-left pixel at
+// (west, south); the map takes the new cells only when every row was read, so a file that ends
+// early leaves it as it was.
+bool fillMapFromRows(ImageRowReader& rows, const RosMapInfo& info, int west, int south,
+                     GridMap& map, std::string& error) {
+  GridMap fresh(map.tileSize(), 0, map.defaultValue());
+  fresh.setCellBudget(map.cellBudget());
+  const int east = west + rows.width() - 1;
+  const int north = south + rows.height() - 1;
+  if (!markCorners(west, south, east, north, fresh)) {
+    error = "the map is larger than a map can hold";
+    return false;
+  }
+  const PixelValues values(info.frame);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rows.width()) * rows.channels());
+  std::vector<double> cells(static_cast<std::size_t>(rows.width()));
+  for (int row = 0; row < rows.height(); ++row) {
+    if (!rows.readRow(pixels.data(), error)) return false;
+    values.convert(pixels.data(), rows.width(), rows.channels(), cells.data());
+    if (!fresh.setRow(cells.data(), rows.width(), west, north - row)) {
+      error = "the map is larger than a map can hold";
+      return false;
+    }
+  }
+  map.takeCells(std::move(fresh));
+  return true;
 }
 
 // The grey levels that read back as free, unknown and occupied under a frame's settings: the
@@ -294,20 +375,6 @@ std::uint8_t scalePixel(double value, const MapFrame& frame, const ClassPixels& 
 // Whether the value is written as unknown.
 bool isUnknownValue(double value) { return std::isnan(value) || value == 0.5; }
 
-// Grey levels with an alpha channel: unknown cells transparent (their grey lies between the
-// thresholds, so that they read as unknown even where alpha is averaged in, as the map server's
-// trinary mode does), every other cell opaque.
-std::vector<std::uint8_t> withAlpha(const std::vector<std::uint8_t>& greys,
-                                    const std::vector<bool>& unknown, std::uint8_t unknownGrey) {
-  std::vector<std::uint8_t> rgba;
-  rgba.reserve(greys.size() * 4);
-  for (std::size_t i = 0; i < greys.size(); ++i) {
-    const std::uint8_t grey = unknown[i] ? unknownGrey : greys[i];
-    rgba.insert(rgba.end(), {grey, grey, grey, static_cast<std::uint8_t>(unknown[i] ? 0 : 255)});
-  }
-  return rgba;
-}
-
 // Raw images hold the value itself, 0 to 255.
 std::uint8_t rawPixel(double value) {
   if (std::isnan(value)) value = 0.5;
@@ -361,15 +428,22 @@ std::string rosImagePathFor(const std::string& yamlPath) {
 }
 
 RosWriteMode rosWriteModeFor(const GridMap& map, RosWriteMode wanted) {
-  for (std::int64_t y = map.extent(DIR_SOUTH); y <= map.extent(DIR_NORTH); ++y)
-    for (std::int64_t x = map.extent(DIR_WEST); x <= map.extent(DIR_EAST); ++x) {
-      const double value = map.get(static_cast<int>(x), static_cast<int>(y));
+  const int west = map.extent(DIR_WEST);
+  const std::int64_t width = std::int64_t{map.extent(DIR_EAST)} - west + 1;
+  if (width < 1 || width > std::numeric_limits<int>::max()) return wanted;
+  std::vector<double> cells(static_cast<std::size_t>(width));
+  for (std::int64_t y = map.extent(DIR_SOUTH); y <= map.extent(DIR_NORTH); ++y) {
+    map.getRow(cells.data(), static_cast<int>(width), west, static_cast<int>(y));
+    for (const double value : cells)
       if (value != 0.0 && value != 0.5 && value != 1.0) return wanted;
-    }
+  }
   return RosWriteMode::Trinary;
 }
 
-bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::string& warning) {
+namespace {
+
+bool readRosMapWith(const std::string& path, GridMap& map, bool streamRows, std::string& error,
+                    std::string& warning) {
   warning.clear();
   RosMapInfo info;
   if (isYamlName(path)) {
@@ -377,8 +451,14 @@ bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::
   } else {
     info.imagePath = path;
   }
+  std::unique_ptr<ImageRowReader> rows;
   RgbaImage image;
-  if (!readRgbaImage(info.imagePath, map.cellBudget(), image, error)) return false;
+  ImageRowReader::Opening opening = ImageRowReader::Opening::NotStreamed;
+  if (streamRows) rows = ImageRowReader::open(info.imagePath, map.cellBudget(), opening, error);
+  if (opening == ImageRowReader::Opening::Refused) return false;
+  if (!rows && !readRgbaImage(info.imagePath, map.cellBudget(), image, error)) return false;
+  const int width = rows ? rows->width() : image.width;
+  const int height = rows ? rows->height() : image.height;
   std::int64_t west = 0;
   std::int64_t south = 0;
   const std::int64_t lowest = std::numeric_limits<int>::min();
@@ -387,12 +467,24 @@ bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::
   if (frame.source.empty()) frame.source = "ROS image " + path + " (map_server defaults)";
   if (!originCell(frame.originX, frame.resolution, west) ||
       !originCell(frame.originY, frame.resolution, south) || west < lowest || south < lowest ||
-      west + image.width - 1 > highest || south + image.height - 1 > highest) {
+      west + width - 1 > highest || south + height - 1 > highest) {
     error = "the map's origin lies outside the cells a map can address";
     return false;
   }
-  if (!clearedMapCanHold(map, west, south, image.width, image.height) ||
-      !fillMap(image, info, static_cast<int>(west), static_cast<int>(south), map)) {
+  if (!clearedMapCanHold(map, west, south, width, height)) {
+    error = "the map " + path + " is larger than a map can hold";
+    return false;
+  }
+  std::string reason;
+  if (!memoryCanHold(map, west, south, width, height, reason)) {
+    error = "cannot load " + path + ": " + reason;
+    return false;
+  }
+  if (rows) {
+    if (!fillMapFromRows(*rows, info, static_cast<int>(west), static_cast<int>(south), map,
+                         error))
+      return false;
+  } else if (!fillMap(image, info, static_cast<int>(west), static_cast<int>(south), map)) {
     error = "the map " + path + " is larger than a map can hold";
     return false;
   }
@@ -411,6 +503,17 @@ bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::
     warning = "The map's cells are " + formatG6(frame.resolution) +
               " m, not 0.1 m: distances and coordinates are millimetres of the map's own frame.";
   return true;
+}
+
+}  // namespace
+
+bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::string& warning) {
+  return readRosMapWith(path, map, true, error, warning);
+}
+
+bool readRosMapDecodingWholeImage(const std::string& path, GridMap& map, std::string& error,
+                                  std::string& warning) {
+  return readRosMapWith(path, map, false, error, warning);
 }
 
 bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode mode,
@@ -434,40 +537,60 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
   const RosReadMode written = writtenMode(frame, mode);
   ClassPixels classes;
   if (!classPixels(frame, classes, error)) return false;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height));
-  std::vector<bool> unknown(pixels.size());
-  std::size_t index = 0;
-  for (std::int64_t y = north; y >= south; --y) {
-    for (std::int64_t x = west; x <= east; ++x) {
-      const double value = map.get(static_cast<int>(x), static_cast<int>(y));
-      unknown[index] = isUnknownValue(value);
-      switch (written) {
-        case RosReadMode::Scale:
-          pixels[index++] = scalePixel(value, frame, classes);
-          break;
-        case RosReadMode::Raw:
-          pixels[index++] = rawPixel(value);
-          break;
-        case RosReadMode::Trinary:
-          pixels[index++] = trinaryPixel(value, classes);
-          break;
-      }
+  const auto columns = static_cast<int>(width);
+  std::vector<double> cells(static_cast<std::size_t>(width));
+  // In scale mode the map server takes only a transparent pixel as unknown.
+  bool alpha = false;
+  if (written == RosReadMode::Scale) {
+    for (int y = north; !alpha && y >= south; --y) {
+      map.getRow(cells.data(), columns, west, y);
+      alpha = std::any_of(cells.begin(), cells.end(), isUnknownValue);
+      if (y == south) break;
     }
   }
-  // In scale mode the map server takes only a transparent pixel as unknown.
-  const bool alpha = written == RosReadMode::Scale &&
-                     std::find(unknown.begin(), unknown.end(), true) != unknown.end();
   const std::string imagePath =
       alpha ? std::filesystem::path(yamlPath).replace_extension(".png").string()
             : rosImagePathFor(yamlPath);
   // Both targets are checked before anything is written.
   if (!checkOutputFile(yamlPath, error) || !checkOutputFile(imagePath, error)) return false;
-  std::string imageBytes;
-  if (!(alpha ? encodeImage(static_cast<int>(width), static_cast<int>(height), "RGBA",
-                            withAlpha(pixels, unknown, scalePixel(0.5, frame, classes)), "PNG", imageBytes, error)
-              : encodeImage(static_cast<int>(width), static_cast<int>(height), "I", pixels,
-                            "PGM", imageBytes, error)))
-    return false;
+  const auto pixelOf = [&](double value) -> std::uint8_t {
+    switch (written) {
+      case RosReadMode::Scale: return scalePixel(value, frame, classes);
+      case RosReadMode::Raw: return rawPixel(value);
+      case RosReadMode::Trinary: break;
+    }
+    return trinaryPixel(value, classes);
+  };
+  // The image goes out a row at a time as the map's rows are fetched: no copy of the whole image.
+  std::string imageError;
+  const auto writeImage = [&](std::ostream& out) {
+    if (alpha) {
+      const std::uint8_t unknownGrey = scalePixel(0.5, frame, classes);
+      return writePngRows(
+          out, columns, static_cast<int>(height), 4,
+          [&](int row, std::uint8_t* pixels) {
+            map.getRow(cells.data(), columns, west, north - row);
+            for (std::size_t x = 0; x < cells.size(); ++x) {
+              const bool unknown = isUnknownValue(cells[x]);
+              const std::uint8_t grey = unknown ? unknownGrey : pixelOf(cells[x]);
+              pixels[4 * x] = pixels[4 * x + 1] = pixels[4 * x + 2] = grey;
+              pixels[4 * x + 3] = unknown ? 0 : 255;
+            }
+          },
+          imageError);
+    }
+    const std::string header =
+        "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    std::vector<std::uint8_t> pixels(cells.size());
+    for (std::int64_t y = north; out && y >= south; --y) {
+      map.getRow(cells.data(), columns, west, static_cast<int>(y));
+      for (std::size_t x = 0; x < cells.size(); ++x) pixels[x] = pixelOf(cells[x]);
+      out.write(reinterpret_cast<const char*>(pixels.data()),
+                static_cast<std::streamsize>(pixels.size()));
+    }
+    return static_cast<bool>(out);
+  };
   std::string description;
   try {
     description = describeMap(std::filesystem::path(imagePath).filename().string(), west, south,
@@ -488,9 +611,11 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
   };
   PreparedFile image;
   PreparedFile yaml;
-  if (!image.prepare(imagePath, writeText(imageBytes), error) ||
-      !yaml.prepare(yamlPath, writeText(description), error))
+  if (!image.prepare(imagePath, writeImage, error)) {
+    if (!imageError.empty()) error = imageError;
     return false;
+  }
+  if (!yaml.prepare(yamlPath, writeText(description), error)) return false;
   if (::unlink(yamlPath.c_str()) != 0 && errno != ENOENT) {
     error = "cannot write " + yamlPath + ": " + systemReason(errno);
     return false;

@@ -21,6 +21,12 @@ enum class RosWriteMode {
 // untouched. Never throws.
 bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::string& warning);
 
+// The same, decoding the whole image first with the general decoder, the way images that cannot
+// be read a row at a time are read (binary 8-bit PGM and 8-bit PNG go row by row straight into
+// the map's tiles). For comparing the two.
+bool readRosMapDecodingWholeImage(const std::string& path, GridMap& map, std::string& error,
+                                  std::string& warning);
+
 // Writes the map's extent as a ROS map: the .yaml named and an image beside it with the same name
 // ending in .pgm, each written through a temporary file renamed into place. The map's frame gives
 // the resolution, negate, thresholds and the origin (the world position of the extent's

@@ -86,6 +86,9 @@ class WindowFixture : public ::testing::Test {
  private:
   AppState& withPlatform() {
     state.platform = &platform;
+    // Loads and saves show their progress box only when a test asks for it (setting the delay
+    // to 0), whatever the speed of the build the tests run in.
+    state.fileProgressDelayMs = 3'600'000;
     return state;
   }
 };

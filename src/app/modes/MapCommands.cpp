@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/AppState.h"
+#include "app/modes/MapFileJob.h"
 #include "app/modes/ModeMessages.h"
 #include "app/Dialogs.h"
 #include "app/Panels.h"
@@ -102,31 +103,49 @@ void loadMap(AppState& state) {
   dialogOptions.mustExist = true;
   if (!state.platform->openFileDialog(dialogOptions, state.fileName)) return;
   const std::string name = state.fileName;
-  const bool discard = state.mapLoaded && state.mapChanged;
-  if (discard && !askYesNo(state, "Are you sure?", "Discard Current Map?")) return;
-  if (isCompactMapName(name) || isRosMapName(name)) {
-    // The new map is read beside the current one, which stays whole until the reading is over:
-    // running out of memory on the way (thrown on to the window, which reports it) leaves the
-    // window with its map, its history and every unsaved edit.
-    auto loaded = std::make_unique<GridMap>(100, 1, 0.5);
-    std::string error, warning;
-    const bool ok = loadMapFile(name, *loaded, error, warning);
-    state.history.clear();  // whatever the file held, the old map's history no longer applies
+  const bool discarding = state.mapLoaded && state.mapChanged;
+  if (discarding && !askYesNo(state, "Are you sure?", "Discard Current Map?")) return;
+  // Map files are read on a worker thread into a map of their own; Cancel leaves the current map
+  // as it was, and so does a file that cannot be read.
+  const bool mapFile = isCompactMapName(name) || isRosMapName(name);
+  std::unique_ptr<GridMap> loaded;
+  std::string warning;
+  if (mapFile) {
+    loaded = std::make_unique<GridMap>(100, 1, 0.5);
+    GridMap& target = *loaded;
+    std::string error;
+    const FileJobEnd end = runMapFileJob(
+        state, "Load Map", true,
+        [&name, &target, &warning](std::string& why) {
+          return loadMapFile(name, target, why, warning);
+        },
+        error);
+    if (end == FileJobEnd::Cancelled) return;
+    if (end == FileJobEnd::OutOfMemory) {
+      // Nothing of the current map was touched: it stays, with its history and unsaved edits.
+      message(state, kOutOfMemoryText, "Error");
+      return;
+    }
+    if (end == FileJobEnd::Failed) loaded.reset();
+  }
+  if (discarding) {
     state.view.detachMap();
-    state.map = std::move(loaded);
+    state.map.reset();
+    state.mapLoaded = false;
+    state.mapChanged = false;
+  }
+  state.history.clear();  // whatever the file holds, the map's old history no longer applies
+  if (!state.map) createMap(state);
+  if (mapFile) {
+    state.mapLoaded = loaded != nullptr;
+    if (loaded) {
+      const MapFrame frame = loaded->frame();
+      state.map->takeCells(std::move(*loaded));
+      state.map->setFrame(frame);
+    }
     state.view.setMap(state.map.get());
-    state.mapLoaded = ok;
-    if (discard) state.mapChanged = false;
     if (state.mapLoaded && !warning.empty()) message(state, warning, "Load Map");
   } else {
-    if (discard) {
-      state.view.detachMap();
-      state.map.reset();
-      state.mapLoaded = false;
-      state.mapChanged = false;
-    }
-    state.history.clear();
-    if (!state.map) createMap(state);
     if (!askYesNo(state,
                   "Non standard map file format\nFile should be in format X Y VALUE\nContinue Loading?",
                   "Are you sure?")) {
@@ -174,11 +193,18 @@ void saveMap(AppState& state) {
     // any other keeps its gradations in scale mode.
     const RosWriteMode rosMode =
         isRosMapName(name) ? rosWriteModeFor(map, RosWriteMode::Scale) : RosWriteMode::Scale;
+    // Written on a worker thread that only reads the map. Cancel cannot take back a file once
+    // written: the save counts when it ran to its end.
     std::string error;
-    if (!saveMapFile(name, map, rosMode, error)) {
+    const FileJobEnd end = runMapFileJob(
+        state, "Save Map", false,
+        [&name, &map, rosMode](std::string& why) { return saveMapFile(name, map, rosMode, why); },
+        error);
+    if (end == FileJobEnd::Failed || end == FileJobEnd::OutOfMemory) {
       message(state, name, "Error-Save Failed at Path:");
       return;
     }
+    if (end == FileJobEnd::Cancelled) return;
     state.mapChanged = false;
     state.history.markSaved();
     return;
