@@ -159,6 +159,16 @@ std::vector<DialogTemplate> buildTemplates() {
                  {ok(35, 68), cancel(99, 68), field(1034, 73, 49),
                   label("Enter The Number of Timesteps to display when animating the robot run (Its tail length)\nEnter 0 to show the complete tail",
                         41, 13, 126, 32)}});
+  // The whole-map changes of the editor: one number each.
+  all.push_back({"CROP_MARGIN_BOX", "Crop to Known Area", 186, 95,
+                 {ok(35, 68), cancel(99, 68), field(1050, 72, 45),
+                  label("Enter the margin in cells to keep\naround the known area (0 - 100000)", 31, 14, 139, 25)}});
+  all.push_back({"PAD_CELLS_BOX", "Pad Map", 186, 95,
+                 {ok(35, 68), cancel(99, 68), field(1051, 72, 45),
+                  label("Enter the number of unknown cells\nto add on every side (0 - 100000)", 31, 14, 139, 25)}});
+  all.push_back({"TURN_ANGLE_BOX", "Rotate by Angle", 186, 95,
+                 {ok(35, 68), cancel(99, 68), field(1052, 72, 45),
+                  label("Enter the angle in degrees to turn\nthe map anticlockwise (1 - 359)", 31, 14, 139, 25)}});
   all.push_back({"RUN_COLOUR_DLG", "Set Robot Run Colour", 235, 138,
                  {ok(52, 117), cancel(135, 117),
                   label("Robot Run Number", 87, 25, 67, 8), field(1036, 100, 39, false),

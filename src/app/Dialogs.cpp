@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "app/AppState.h"
@@ -95,6 +96,25 @@ int runKeepOffDialog(AppState& state) {
     }
   };
   return run(state, "KEEP_OFF_DIST_BOX", InputDialog(open, accept));
+}
+
+int runWholeNumberDialog(AppState& state, const char* templateName, int fieldId, int lowest,
+                         int highest, int& value) {
+  const std::string range =
+      "Number must be between " + std::to_string(lowest) + " and " + std::to_string(highest) + " inclusive";
+  auto open = [&value, fieldId](DialogControl& d) { d.writeInt(fieldId, value); };
+  auto accept = [&, fieldId, lowest, highest](DialogControl& d) {
+    const FieldValue number = readField(d, fieldId);
+    if (!number.readable) {
+      d.end(-1);
+    } else if (number.value < lowest || number.value > highest) {
+      d.showMessage(range, "Error");
+    } else {
+      value = number.value;
+      d.end(1);
+    }
+  };
+  return run(state, templateName, InputDialog(open, accept));
 }
 
 int runTimestepsDialog(AppState& state) {

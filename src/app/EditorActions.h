@@ -28,6 +28,16 @@ enum class EditorAction {
   SetBox,
   SetFill,
   Measure,
+  // Whole-map changes that prepare a map for navigation (each one undo step).
+  CropToKnownArea,
+  CropToView,
+  PadMap,
+  TurnAnticlockwise,
+  TurnClockwise,
+  TurnHalf,
+  TurnByAngle,
+  FlipHorizontal,
+  FlipVertical,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -63,6 +73,17 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::SetBox, "Tools", "Set Box", {"B"}},
       {EditorAction::SetFill, "Tools", "Set Fill", {"F"}},
       {EditorAction::Measure, "Tools", "Measure", {"M"}},
+      // Cropping, padding, turning and mirroring the whole map. Ctrl+Shift rather than Ctrl+Alt:
+      // Linux desktops take Ctrl+Alt+L (lock screen) and Ctrl+Alt+arrows for themselves.
+      {EditorAction::CropToKnownArea, "Map", "Crop to Known Area...", {"Ctrl+Shift+K"}},
+      {EditorAction::CropToView, "Map", "Crop to View", {"Ctrl+Shift+V"}},
+      {EditorAction::PadMap, "Map", "Pad Map...", {"Ctrl+Shift+P"}},
+      {EditorAction::TurnAnticlockwise, "Map", "Rotate 90\u00b0 Anticlockwise", {"Ctrl+Shift+L"}},
+      {EditorAction::TurnClockwise, "Map", "Rotate 90\u00b0 Clockwise", {"Ctrl+Shift+R"}},
+      {EditorAction::TurnHalf, "Map", "Rotate 180\u00b0", {"Ctrl+Shift+U"}},
+      {EditorAction::TurnByAngle, "Map", "Rotate by Angle...", {"Ctrl+Shift+A"}},
+      {EditorAction::FlipHorizontal, "Map", "Flip Horizontally", {"Ctrl+Shift+H"}},
+      {EditorAction::FlipVertical, "Map", "Flip Vertically", {"Ctrl+Shift+J"}},
   };
   return actions;
 }

@@ -14,6 +14,7 @@
 #include "app/modes/MapCommands.h"
 #include "app/modes/MapMode.h"
 #include "app/modes/ModeMessages.h"
+#include "app/modes/MapReshape.h"
 #include "grid/GridMap.h"
 #include "interop/FrameFile.h"
 #include "planning/GoalPlanner.h"
@@ -343,6 +344,9 @@ void MainWindow::perform(EditorAction action) {
     case EditorAction::SetFill: mapButton(MapButton::SetFill); break;
     case EditorAction::Measure:
       if (mapMode) toggleMeasure(state_);
+      break;
+    default:
+      if (isReshapeAction(action)) reshapeMap(state_, action);
       break;
   }
 }

@@ -25,7 +25,13 @@ std::size_t MapHistory::frameStepBytes() {
   return sizeof(Step) + sizeof(FrameChange);
 }
 
+MapHistory::Step::Step() = default;
+MapHistory::Step::Step(Step&&) noexcept = default;
+MapHistory::Step& MapHistory::Step::operator=(Step&&) noexcept = default;
+MapHistory::Step::~Step() = default;
+
 std::size_t MapHistory::bytesOf(const Step& step) {
+  if (step.other) return sizeof(Step) + static_cast<std::size_t>(step.other->heldBytes());
   std::size_t bytes = stepBytes(step.cells.size());
   if (step.frame)
     bytes += sizeof(FrameChange) + step.frame->before.source.capacity() + step.frame->after.source.capacity();
@@ -99,7 +105,7 @@ bool MapHistory::changeFrame(GridMap& map, const MapFrame& frame) {
 }
 
 // The new step ends the redo steps and becomes the newest.
-void MapHistory::push(Step step) {
+void MapHistory::push(Step&& step) {
   while (steps_.size() > position_) {
     bytes_ -= bytesOf(steps_.back());
     steps_.pop_back();
@@ -109,6 +115,16 @@ void MapHistory::push(Step step) {
   steps_.push_back(std::move(step));
   position_ = steps_.size();
   dropOldestOverCap();
+}
+
+void MapHistory::replaceWhole(GridMap& map, GridMap&& replacement) {
+  if (map_) commit();
+  Step step;
+  step.other = std::make_unique<GridMap>(std::move(map));
+  map = std::move(replacement);
+  step.other->setRecorder(nullptr);
+  map.setRecorder(nullptr);
+  push(std::move(step));
 }
 
 void MapHistory::dropOldestOverCap() {
@@ -121,10 +137,18 @@ void MapHistory::dropOldestOverCap() {
   }
 }
 
+bool MapHistory::swapWith(GridMap& map, Step& step) {
+  bytes_ -= bytesOf(step);
+  std::swap(map, *step.other);
+  bytes_ += bytesOf(step);
+  return true;
+}
+
 bool MapHistory::undo(GridMap& map) {
   if (map_) commit();
   if (!canUndo()) return false;
-  const Step& step = steps_[--position_];
+  Step& step = steps_[--position_];
+  if (step.other) return swapWith(map, step);
   for (auto it = step.cells.rbegin(); it != step.cells.rend(); ++it) map.set(it->before, it->x, it->y);
   if (step.frame) map.setFrame(step.frame->before);
   return true;
@@ -133,7 +157,8 @@ bool MapHistory::undo(GridMap& map) {
 bool MapHistory::redo(GridMap& map) {
   if (map_) commit();
   if (!canRedo()) return false;
-  const Step& step = steps_[position_++];
+  Step& step = steps_[position_++];
+  if (step.other) return swapWith(map, step);
   for (const CellChange& change : step.cells) map.set(change.after, change.x, change.y);
   if (step.frame) map.setFrame(step.frame->after);
   return true;

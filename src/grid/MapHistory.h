@@ -54,6 +54,10 @@ class MapHistory : public CellChangeRecorder {
   // Sets the map's frame (cell size, origin, yaw, reading settings) as one step of its own that
   // keeps the frames before and after, not the cells. False when the frame is the same.
   bool changeFrame(GridMap& map, const MapFrame& frame);
+  // Replaces the whole map by another (a crop, a turn) as one step: the map becomes the
+  // replacement and the step keeps the old map, frame included, counted against the cap at its
+  // held bytes. Undo and redo swap the two. A step still open is committed first.
+  void replaceWhole(GridMap& map, GridMap&& replacement);
 
   // Forgets every step (a new or loaded map starts a new history); the map counts as saved.
   void clear();
@@ -83,14 +87,22 @@ class MapHistory : public CellChangeRecorder {
     MapFrame before;
     MapFrame after;
   };
-  // The cells a step changed, or (alone) the frame it changed; a cell step pays no frame.
+  // A step keeps the cells it changed, or (alone) the frame it changed, or, for a whole-map
+  // replacement, the other map; a cell step pays for neither.
   struct Step {
     std::vector<CellChange> cells;
     std::unique_ptr<FrameChange> frame;
+    std::unique_ptr<GridMap> other;
+    Step();
+    Step(Step&&) noexcept;
+    Step& operator=(Step&&) noexcept;
+    ~Step();
   };
+  // Undo or redo of a whole-map step: the map and the kept one change places.
+  bool swapWith(GridMap& map, Step& step);
 
   static std::size_t bytesOf(const Step& step);
-  void push(Step step);
+  void push(Step&& step);
   void dropOldestOverCap();
 
   std::size_t capBytes_;

@@ -201,5 +201,63 @@ TEST(MapHistory, SavedStateFollowsFrameSteps) {
   EXPECT_FALSE(history.atSaved());
 }
 
+// A whole-map step (a crop, a turn) swaps the map and its frame; cell steps before and after it
+// still undo on the map they were made on, and the kept map counts against the cap.
+TEST(MapHistory, AWholeMapStepBringsBackTheOldMapAndFrameBetweenCellSteps) {
+  GridMap map(10, 1, 0.5);
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 20; ++y) map.set(0.0, x, y);
+  MapHistory history;
+  history.begin(map);
+  map.set(1.0, 4, 4);
+  ASSERT_TRUE(history.commit());
+  const auto original = cellsOf(map, -2, 22, -2, 22);
+
+  GridMap cropped(10, 1, 0.5);
+  cropped.set(1.0, 100, 100);
+  MapFrame turned;
+  turned.yaw = 1.5;
+  cropped.setFrame(turned);
+  const std::size_t cellBytes = history.bytes();
+  history.replaceWhole(map, std::move(cropped));
+  EXPECT_EQ(map.get(100, 100), 1.0);
+  EXPECT_EQ(map.frame().yaw, 1.5);
+  EXPECT_GE(history.bytes(), cellBytes + static_cast<std::size_t>(map.heldBytes()) / 2);
+
+  history.begin(map);
+  map.set(0.3, 101, 100);
+  ASSERT_TRUE(history.commit());
+
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_EQ(map.get(101, 100), 0.5);
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_EQ(cellsOf(map, -2, 22, -2, 22), original);
+  EXPECT_EQ(map.frame().yaw, 0.0);
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_EQ(map.get(4, 4), 0.0);
+  ASSERT_TRUE(history.redo(map));
+  ASSERT_TRUE(history.redo(map));
+  EXPECT_EQ(map.get(100, 100), 1.0);
+  EXPECT_EQ(map.frame().yaw, 1.5);
+  ASSERT_TRUE(history.redo(map));
+  EXPECT_EQ(map.get(101, 100), 0.3);
+}
+
+TEST(MapHistory, AWholeMapStepOverTheCapDropsTheOlderSteps) {
+  GridMap map(100, 1, 0.5);
+  map.set(0.0, 0, 0);
+  MapHistory history(1024);
+  history.begin(map);
+  map.set(1.0, 1, 1);
+  ASSERT_TRUE(history.commit());
+  GridMap other(100, 1, 0.5);
+  other.set(1.0, 0, 0);
+  history.replaceWhole(map, std::move(other));  // one tile of 100 x 100 cells: far over 1 KiB
+  EXPECT_EQ(history.stepCount(), 1u);
+  ASSERT_TRUE(history.undo(map));
+  EXPECT_EQ(map.get(1, 1), 1.0);
+  EXPECT_FALSE(history.undo(map));
+}
+
 }  // namespace
 }  // namespace vintrel

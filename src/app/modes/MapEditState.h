@@ -34,6 +34,11 @@ struct MapEditState {
   int measureEndX = 0;   // the second cell, once measureResult is set
   int measureEndY = 0;
   std::string measureResult;
+
+  // The last numbers given to the whole-map changes.
+  int cropMargin = 0;
+  int padCells = 10;
+  int turnDegrees = 90;
 };
 
 }  // namespace vintrel

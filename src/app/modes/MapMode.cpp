@@ -476,12 +476,32 @@ void afterHistoryMove(AppState& state) {
 
 }  // namespace
 
+// A whole-map step (a crop, a turn) changes the extent: the view then shows the map whole.
+struct ExtentWatch {
+  explicit ExtentWatch(const GridMap& map)
+      : west(map.extent(DIR_WEST)), east(map.extent(DIR_EAST)), south(map.extent(DIR_SOUTH)),
+        north(map.extent(DIR_NORTH)) {}
+  bool changed(const GridMap& map) const {
+    return west != map.extent(DIR_WEST) || east != map.extent(DIR_EAST) ||
+           south != map.extent(DIR_SOUTH) || north != map.extent(DIR_NORTH);
+  }
+  int west, east, south, north;
+};
+
 void undoMapEdit(AppState& state) {
-  if (state.map && state.history.undo(*state.map)) afterHistoryMove(state);
+  if (!state.map) return;
+  const ExtentWatch extent(*state.map);
+  if (!state.history.undo(*state.map)) return;
+  if (extent.changed(*state.map)) state.view.setMap(state.map.get());
+  afterHistoryMove(state);
 }
 
 void redoMapEdit(AppState& state) {
-  if (state.map && state.history.redo(*state.map)) afterHistoryMove(state);
+  if (!state.map) return;
+  const ExtentWatch extent(*state.map);
+  if (!state.history.redo(*state.map)) return;
+  if (extent.changed(*state.map)) state.view.setMap(state.map.get());
+  afterHistoryMove(state);
 }
 
 }  // namespace vintrel

@@ -1,0 +1,210 @@
+#include "interop/FilterMask.h"
+
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <cmath>
+#include <string>
+
+#include "grid/Directions.h"
+#include "interop/ImageFiles.h"
+#include "interop/ZoneFile.h"
+#include "support/TempDir.h"
+
+namespace vintrel {
+namespace {
+
+using testing::TempDir;
+
+// A 21 x 6 map of 0.05 m cells at cells (-4..16, 3..8), origin (-10.3, 4.27), turned by yaw.
+GridMap framedMap(double resolution = 0.05, double originX = -10.3, int east = 16, double yaw = 0.6) {
+  GridMap map;
+  MapFrame frame;
+  frame.resolution = resolution;
+  frame.originX = originX;
+  frame.originY = 4.27;
+  frame.yaw = yaw;
+  map.setFrame(frame);
+  for (int y = 3; y <= 8; ++y)
+    for (int x = -4; x <= east; ++x) map.set(0.0, x, y);
+  map.set(1.0, 2, 5);
+  return map;
+}
+
+// Every code 0..100 once, row after row.
+GridMap everyCode(const GridMap& map) {
+  GridMap mask;
+  std::string error;
+  EXPECT_TRUE(makeMaskFor(map, mask, error)) << error;
+  int code = 0;
+  for (int y = 3; y <= 8; ++y)
+    for (int x = -4; x <= 16 && code <= 100; ++x) mask.set(maskValue(code++), x, y);
+  return mask;
+}
+
+TEST(FilterMask, SpeedCodesComeBackFromTheMapServersScaleConversionAndFromReading) {
+  TempDir dir;
+  const GridMap map = framedMap();
+  const GridMap mask = everyCode(map);
+  FilterInfo info;
+  info.kind = MaskKind::Speed;
+  info.base = 100.0;
+  info.multiplier = -1.0;
+  std::string error;
+  ASSERT_TRUE(writeFilterMask(dir.file("speed.yaml"), mask, info, error)) << error;
+
+  // The map server: occ = (255 - grey) / 255 between free_thresh 0 and occupied_thresh 1 gives
+  // rint(occ * 100). Pixels run west to east from the north row down.
+  const YAML::Node yaml = YAML::LoadFile(dir.file("speed.yaml"));
+  EXPECT_EQ(yaml["mode"].as<std::string>(), "scale");
+  EXPECT_EQ(yaml["free_thresh"].as<double>(), 0.0);
+  EXPECT_EQ(yaml["occupied_thresh"].as<double>(), 1.0);
+  RgbaImage image;
+  ASSERT_TRUE(readRgbaImage(dir.file("speed.pgm"), 1 << 20, image, error)) << error;
+  ASSERT_EQ(image.width, 21);
+  ASSERT_EQ(image.height, 6);
+  for (int row = 0; row < image.height; ++row)
+    for (int column = 0; column < image.width; ++column) {
+      const double occ = (255.0 - image.pixel(column, row)[0]) / 255.0;
+      EXPECT_EQ(std::rint(occ * 100.0), maskCode(mask.get(column - 4, 8 - row))) << column << "," << row;
+    }
+
+  GridMap back;
+  FilterInfo readInfo;
+  ASSERT_TRUE(readFilterMask(dir.file("speed.yaml"), map, MaskKind::Speed, back, readInfo, error)) << error;
+  for (int y = 3; y <= 8; ++y)
+    for (int x = -4; x <= 16; ++x) ASSERT_EQ(maskCode(back.get(x, y)), maskCode(mask.get(x, y))) << x << "," << y;
+  EXPECT_TRUE(back.frame().samePlaceAs(map.frame()));
+  EXPECT_EQ(readInfo.base, 100.0);
+  EXPECT_EQ(readInfo.multiplier, -1.0);
+  EXPECT_TRUE(readInfo.percent);
+}
+
+TEST(FilterMask, KeepoutCellsAreBlackAndTheRestFreeInATrinaryPair) {
+  TempDir dir;
+  const GridMap map = framedMap();
+  GridMap mask;
+  std::string error;
+  ASSERT_TRUE(makeMaskFor(map, mask, error));
+  mask.set(maskValue(100), -4, 8);
+  mask.set(maskValue(100), 16, 3);
+  FilterInfo info;
+  ASSERT_TRUE(writeFilterMask(dir.file("keepout.yaml"), mask, info, error)) << error;
+  EXPECT_EQ(YAML::LoadFile(dir.file("keepout.yaml"))["mode"].as<std::string>(), "trinary");
+  RgbaImage image;
+  ASSERT_TRUE(readRgbaImage(dir.file("keepout.pgm"), 1 << 20, image, error));
+  EXPECT_EQ(image.pixel(0, 0)[0], 0);
+  EXPECT_EQ(image.pixel(20, 5)[0], 0);
+  EXPECT_EQ(image.pixel(1, 0)[0], 254);
+  GridMap back;
+  ASSERT_TRUE(readFilterMask(dir.file("keepout.yaml"), map, MaskKind::Keepout, back, info, error)) << error;
+  EXPECT_EQ(maskCode(back.get(-4, 8)), 100);
+  EXPECT_EQ(maskCode(back.get(16, 3)), 100);
+  EXPECT_EQ(maskCode(back.get(0, 5)), 0);
+}
+
+struct ParamsCase {
+  MaskKind kind;
+  bool percent;
+  int type;
+  const char* topic;
+};
+
+TEST(FilterMask, TheParameterFileNamesTheFilterTypeBaseAndMultiplier) {
+  for (const ParamsCase& c : {ParamsCase{MaskKind::Keepout, true, 0, "/keepout_filter_mask"},
+                              ParamsCase{MaskKind::Speed, true, 1, "/speed_filter_mask"},
+                              ParamsCase{MaskKind::Speed, false, 2, "/speed_filter_mask"}}) {
+    TempDir dir;
+    const GridMap map = framedMap();
+    GridMap mask;
+    std::string error;
+    ASSERT_TRUE(makeMaskFor(map, mask, error));
+    FilterInfo info{c.kind, c.percent, 0.25, 0.01};
+    ASSERT_TRUE(writeFilterMask(dir.file("m.yaml"), mask, info, error)) << error;
+    const YAML::Node params =
+        YAML::LoadFile(dir.file("m.filter.yaml"))["costmap_filter_info_server"]["ros__parameters"];
+    EXPECT_EQ(params["type"].as<int>(), c.type);
+    EXPECT_EQ(params["mask_topic"].as<std::string>(), c.topic);
+    EXPECT_EQ(params["base"].as<double>(), c.kind == MaskKind::Keepout ? 0.0 : 0.25);
+    EXPECT_EQ(params["multiplier"].as<double>(), c.kind == MaskKind::Keepout ? 1.0 : 0.01);
+  }
+}
+
+struct MisfitCase {
+  const char* name;
+  GridMap (*other)();
+  const char* says;
+};
+
+class MaskMisfitTest : public ::testing::TestWithParam<MisfitCase> {};
+
+TEST_P(MaskMisfitTest, AMaskOfAnotherFrameOrSizeIsRefusedSayingWhatDiffers) {
+  TempDir dir;
+  const GridMap mapOfMask = framedMap();
+  GridMap mask;
+  std::string error;
+  ASSERT_TRUE(makeMaskFor(mapOfMask, mask, error));
+  FilterInfo info;
+  info.kind = MaskKind::Speed;
+  ASSERT_TRUE(writeFilterMask(dir.file("m.yaml"), mask, info, error)) << error;
+  GridMap back;
+  back.set(1.0, 0, 0);
+  error.clear();
+  EXPECT_FALSE(readFilterMask(dir.file("m.yaml"), GetParam().other(), MaskKind::Speed, back, info, error));
+  EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
+  EXPECT_EQ(back.get(0, 0), 1.0);  // untouched
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Differences, MaskMisfitTest,
+    ::testing::Values(MisfitCase{"Resolution", [] { return framedMap(0.1); }, "its resolution is 0.05 m, the map's 0.1 m"},
+                      MisfitCase{"Origin", [] { return framedMap(0.05, -10.0); }, "its origin is"},
+                      MisfitCase{"Size", [] { return framedMap(0.05, -10.3, 15); }, "it is 21 x 6 cells, the map 20 x 6"},
+                      MisfitCase{"Yaw", [] { return framedMap(0.05, -10.3, 16, 0.0); }, "its yaw is 0.6 rad"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZoneFile, BoxesAndPolygonsCoverTheCellsWhoseCentresLieInsideWithTheirCodes) {
+  TempDir dir;
+  // Plain 0.1 m cells at yaw 0 around the origin: cell (x, y) has its centre at (x + 0.5, y + 0.5) / 10.
+  GridMap map = framedMap(0.1, 0.0, 16, 0.0);
+  MapFrame frame = map.frame();
+  frame.originY = 0.0;
+  map.setFrame(frame);
+  dir.write("zones.txt",
+            "# two zones\ncode 30\nbox 0.0 0.4 0.3 0.6   # cells 0..2, 4..5\n"
+            "code 70\npolygon 1.0 0.3  1.4 0.3  1.0 0.8\n");
+  std::vector<Zone> zones;
+  std::string error;
+  ASSERT_TRUE(readZoneFile(dir.file("zones.txt"), zones, error)) << error;
+  GridMap mask;
+  ASSERT_TRUE(makeMaskFor(map, mask, error));
+  rasteriseZones(zones, mask);
+  for (int y = 3; y <= 8; ++y)
+    for (int x = -4; x <= 16; ++x) {
+      const bool inBox = x >= 0 && x <= 2 && y >= 4 && y <= 5;
+      // The triangle (10, 3) (14, 3) (10, 8) in cells: no centre lies on its edges.
+      const double cx = x + 0.5 - 10.0, cy = y + 0.5 - 3.0;
+      const bool inTriangle = cx > 0 && cy > 0 && cx < 4.0 - cy * 4.0 / 5.0;
+      EXPECT_EQ(maskCode(mask.get(x, y)), inBox ? 30 : inTriangle ? 70 : 0) << x << "," << y;
+    }
+}
+
+TEST(ZoneFile, RefusesLinesItCannotRead) {
+  std::string tooManyCorners = "polygon";
+  for (int i = 0; i <= 10000; ++i) tooManyCorners += " " + std::to_string(i % 7) + " " + std::to_string(i % 5);
+  tooManyCorners += "\n";
+  for (const std::string& text : {std::string("box 1 2 3\n"), std::string("polygon 0 0 1 1\n"),
+                                 std::string("code 0\n"), std::string("code 101\n"),
+                                 std::string("circle 1 1 1\n"), std::string("box 1 2 3 x\n"),
+                                 std::string("box 1 2 3 nan\n"), std::string("code 2.5\n"), tooManyCorners}) {
+    TempDir dir;
+    dir.write("z.txt", "box 0 0 1 1\n" + text);
+    std::vector<Zone> zones;
+    std::string error;
+    EXPECT_FALSE(readZoneFile(dir.file("z.txt"), zones, error)) << text.substr(0, 40);
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace vintrel
