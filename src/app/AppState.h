@@ -14,6 +14,7 @@
 #include "app/Point.h"
 #include "app/Rect.h"
 #include "app/modes/MapEditState.h"
+#include "app/modes/MaskState.h"
 #include "app/modes/PathState.h"
 #include "app/modes/RunState.h"
 #include "app/modes/VoronoiState.h"
@@ -63,6 +64,7 @@ struct AppState {
 
   // --- Each mode's own state ---
   MapEditState edit;
+  MaskState masks;                  // the keepout and speed masks drawn over the map
   PathState path;
   VoronoiState voronoi;
   RunState runs;

@@ -203,6 +203,12 @@ std::vector<DialogTemplate> buildTemplates() {
                   label("Mode (trinary, scale, raw)", 7, 138, 84, 8), entry(1108, 136),
                   {Kind::CheckBox, 1109, "Negate", 7, 156, 95, 10, false},
                   ok(40, 175), cancel(110, 175)}});
+  all.push_back({"SPEED_FILTER_BOX", "Speed Filter", 200, 110,
+                 {label("A zone's code c (1 - 100) limits the\nspeed to base + multiplier * c", 7, 7, 186, 18),
+                  {Kind::CheckBox, 1060, "In percent of the robot's speed", 7, 30, 150, 10, false},
+                  label("Base", 7, 48, 80, 8), entry(1061, 46),
+                  label("Multiplier", 7, 66, 80, 8), entry(1062, 64),
+                  ok(40, 88), cancel(110, 88)}});
   all.push_back(helpBox());
   all.push_back(usingMapBox());
   all.push_back(pathHelpBox());

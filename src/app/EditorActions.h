@@ -38,6 +38,13 @@ enum class EditorAction {
   TurnByAngle,
   FlipHorizontal,
   FlipVertical,
+  // The paint switch and the costmap filter masks drawn over the map.
+  PaintMap,
+  PaintKeepout,
+  PaintSpeed,
+  LoadMask,
+  SaveMask,
+  CloseMasks,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -84,6 +91,13 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::TurnByAngle, "Map", "Rotate by Angle...", {"Ctrl+Shift+A"}},
       {EditorAction::FlipHorizontal, "Map", "Flip Horizontally", {"Ctrl+Shift+H"}},
       {EditorAction::FlipVertical, "Map", "Flip Vertically", {"Ctrl+Shift+J"}},
+      // What the tools paint, and the masks' files.
+      {EditorAction::PaintMap, "Mask", "Paint Map", {"Ctrl+1"}},
+      {EditorAction::PaintKeepout, "Mask", "Paint Keepout Mask", {"Ctrl+2"}},
+      {EditorAction::PaintSpeed, "Mask", "Paint Speed Mask", {"Ctrl+3"}},
+      {EditorAction::LoadMask, "Mask", "Load Mask...", {"Ctrl+Shift+O"}},
+      {EditorAction::SaveMask, "Mask", "Save Mask...", {"Ctrl+Shift+S"}},
+      {EditorAction::CloseMasks, "Mask", "Close Masks", {"Ctrl+Shift+W"}},
   };
   return actions;
 }

@@ -14,6 +14,7 @@
 #include "app/modes/MapCommands.h"
 #include "app/modes/MapMode.h"
 #include "app/modes/ModeMessages.h"
+#include "app/modes/MapMasks.h"
 #include "app/modes/MapReshape.h"
 #include "grid/GridMap.h"
 #include "interop/FrameFile.h"
@@ -267,7 +268,7 @@ bool MainWindow::pathsOrGraphShown() const {
 }
 
 void MainWindow::exitProgram() {
-  if (state_.mapChanged &&
+  if ((state_.mapChanged || masksUnsaved(state_)) &&
       !state_.platform->messageBox("Are you sure?", "Exit Without Saving?", MessageButtons::YesNo)) {
     return;
   }
@@ -278,7 +279,7 @@ void MainWindow::onMouse(const MouseEvent& event) {
   if (destroyed_) return;
   if (event.kind == MouseEvent::Kind::Move && !state_.edit.panning) pointerMoved(state_, event.x, event.y);
   // The middle button drags the view, unless an animation or a stroke holds the map.
-  const bool busy = state_.path.animating || state_.runs.runAnimating || state_.history.recording();
+  const bool busy = state_.path.animating || state_.runs.runAnimating || strokeOpen(state_);
   if (!busy && panMouse(state_, event)) return;
   if (event.kind == MouseEvent::Kind::MiddleDown || event.kind == MouseEvent::Kind::MiddleUp) return;
   // A bare move (no button or key held) is left to the default handling.
@@ -306,7 +307,7 @@ void MainWindow::onWheel(int delta, int x, int y) {
 // keys work in every mode (in Map mode through the zoom buttons' own handlers).
 void MainWindow::onAction(EditorAction action) {
   // Like the mouse, the keys wait while an animation or a drag holds the map.
-  if (destroyed_ || state_.path.animating || state_.runs.runAnimating || state_.history.recording() ||
+  if (destroyed_ || state_.path.animating || state_.runs.runAnimating || strokeOpen(state_) ||
       state_.edit.panning)
     return;
   guarded([this, action] { perform(action); });
@@ -345,6 +346,22 @@ void MainWindow::perform(EditorAction action) {
     case EditorAction::Measure:
       if (mapMode) toggleMeasure(state_);
       break;
+    case EditorAction::PaintMap:
+      if (mapMode) choosePaintLayer(state_, PaintLayer::Map);
+      break;
+    case EditorAction::PaintKeepout:
+      if (mapMode) choosePaintLayer(state_, PaintLayer::Keepout);
+      break;
+    case EditorAction::PaintSpeed:
+      if (mapMode) choosePaintLayer(state_, PaintLayer::Speed);
+      break;
+    case EditorAction::LoadMask:
+      if (mapMode) loadMask(state_);
+      break;
+    case EditorAction::SaveMask:
+      if (mapMode) saveMask(state_);
+      break;
+    case EditorAction::CloseMasks: closeMasks(state_); break;
     default:
       if (isReshapeAction(action)) reshapeMap(state_, action);
       break;

@@ -252,19 +252,26 @@ bool Viewport::insidePicture(int px, int py) const {
 }
 
 void Viewport::setAtPixel(int px, int py, double value) {
-  if (!map_) return;
+  if (map_) setAtPixelIn(*map_, px, py, value);
+}
+
+void Viewport::setAtPixelIn(GridMap& target, int px, int py, double value) {
   if (!subsampled_) {
     int x = 0, y = 0;
-    if (cellAtPixel(px, py, x, y)) map_->set(value, x, y);
+    if (cellAtPixel(px, py, x, y)) target.set(value, x, y);
     return;
   }
   // The whole block under the pixel; a block at the picture's edge that reaches past the window
   // sets only its cells inside the window.
-  setBoxAtPixels(px, py, px, py, value);
+  setBoxAtPixelsIn(target, px, py, px, py, value);
 }
 
 void Viewport::setBoxAtPixels(int px0, int py0, int px1, int py1, double value) {
-  if (!map_ || scale_ == 0) return;
+  if (map_) setBoxAtPixelsIn(*map_, px0, py0, px1, py1, value);
+}
+
+void Viewport::setBoxAtPixelsIn(GridMap& target, int px0, int py0, int px1, int py1, double value) {
+  if (scale_ == 0) return;
   const int left = std::min(px0, px1), right = std::max(px0, px1);
   const int top = std::min(py0, py1), bottom = std::max(py0, py1);
   std::int64_t xa = 0, xb = 0, ya = 0, yb = 0;
@@ -283,7 +290,7 @@ void Viewport::setBoxAtPixels(int px0, int py0, int px1, int py1, double value) 
   for (std::int64_t y = yb; y >= ya; --y)
     for (std::int64_t x = xa; x <= xb; ++x)
       // A write refused by the map's cell budget ends the box: the rest would be refused too.
-      if (!map_->set(value, static_cast<int>(x), static_cast<int>(y))) return;
+      if (!target.set(value, static_cast<int>(x), static_cast<int>(y))) return;
 }
 
 double Viewport::valueAtPixel(int px, int py) const {

@@ -79,6 +79,12 @@ class Viewport {
   // Editing through pixels; all of them write layer 0 and only cells of the window.
   void setAtPixel(int px, int py, double value);
   void setBoxAtPixels(int px0, int py0, int px1, int py1, double value);
+  // The same writes into another map of the same extent (a mask drawn over the map).
+  void setAtPixelIn(GridMap& target, int px, int py, double value);
+  void setBoxAtPixelsIn(GridMap& target, int px0, int py0, int px1, int py1, double value);
+  // Shows another map of the same extent in this window (a mask painted over the map): the
+  // window and scale stay, only the cells read change.
+  void showInWindow(GridMap* map) { map_ = map; }
   double valueAtPixel(int px, int py) const;
   void setCell(int x, int y, double value);
 

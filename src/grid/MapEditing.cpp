@@ -9,6 +9,10 @@
 namespace vintrel {
 
 FillRect floodFill(GridMap& map, int x, int y, double value, double tolerance) {
+  return floodFillOver(map, map, x, y, value, tolerance);
+}
+
+FillRect floodFillOver(const GridMap& map, GridMap& target, int x, int y, double value, double tolerance) {
   if (!map.canWalkExtent()) return FillRect{x, y, x, y};
   const double seed = map.get(x, y);
   const double low = seed - tolerance;
@@ -26,7 +30,7 @@ FillRect floodFill(GridMap& map, int x, int y, double value, double tolerance) {
   while (!stack.empty()) {
     const auto [cx, cy] = stack.back();
     stack.pop_back();
-    map.set(value, cx, cy);
+    target.set(value, cx, cy);
     rect.minX = std::min(rect.minX, cx);
     rect.maxX = std::max(rect.maxX, cx);
     rect.minY = std::min(rect.minY, cy);

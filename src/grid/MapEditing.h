@@ -17,4 +17,8 @@ struct FillRect {
 // extent fails canWalkExtent is left as it is (callers check first to report it).
 FillRect floodFill(GridMap& map, int x, int y, double value, double tolerance);
 
+// The same fill with the region read from one map and written into another of the same extent
+// (a mask drawn over the map: the zone fills the room the click is in). region may be target.
+FillRect floodFillOver(const GridMap& region, GridMap& target, int x, int y, double value, double tolerance);
+
 }  // namespace vintrel

@@ -47,6 +47,9 @@ class MapHistory : public CellChangeRecorder {
 
   bool canUndo() const { return position_ > 0; }
   bool canRedo() const { return position_ < steps_.size(); }
+  // True when the step undo (or redo) would take back replaces the whole map (a crop, a turn).
+  bool undoReplacesWhole() const { return canUndo() && steps_[position_ - 1].other != nullptr; }
+  bool redoReplacesWhole() const { return canRedo() && steps_[position_].other != nullptr; }
   // Writes the step's old (undo) or new (redo) values back into the map; false with nothing to do.
   bool undo(GridMap& map);
   bool redo(GridMap& map);

@@ -12,6 +12,7 @@
 #include "app/MouseEvent.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
+#include "app/modes/MapMasks.h"
 #include "app/modes/ModeMessages.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
@@ -145,6 +146,14 @@ std::string statusTextAt(const AppState& state, int px, int py) {
            ", " + format("%.3f", wy / 1000.0) + " m   Value " + format("%.3g", state.map->get(x, y)) + "   ";
   }
   if (state.mapLoaded) text += zoomText(state.view);
+  // While a mask is painted: which one, and the zone code of the cell under the pointer.
+  if (const std::string layer = paintLayerText(state); !layer.empty()) {
+    text += (text.empty() ? "" : "   ") + layer;
+    const GridMap* mask = state.masks.painting == PaintLayer::Keepout ? state.masks.keepout.grid.get()
+                                                                     : state.masks.speed.grid.get();
+    if (const auto cell = cellUnder(state, px, py); cell && mask)
+      text += ", code " + std::to_string(maskCode(mask->get(cell->first, cell->second)));
+  }
   if (state.tool == Tool::Measure) {
     const std::string measured = state.edit.measureResult.empty()
                                      ? (state.edit.measureFirstPicked ? "Measure: click the second point"

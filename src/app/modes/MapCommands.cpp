@@ -9,6 +9,7 @@
 
 #include "app/AppState.h"
 #include "app/modes/MapFileJob.h"
+#include "app/modes/MapMasks.h"
 #include "app/modes/ModeMessages.h"
 #include "app/Dialogs.h"
 #include "app/Panels.h"
@@ -46,6 +47,7 @@ void newMap(AppState& state) {
   if (state.mapLoaded && state.mapChanged &&
       !askYesNo(state, "Are you sure?", "Lose changes in current map?"))
     return;
+  if (!state.mapChanged && masksUnsaved(state) && !askYesNo(state, kMasksLostText, "New Map")) return;
   if (runNewMapDialog(state) == -1) return;
   if (state.edit.newMapSquare > 100000) {
     message(state, "The square size must be at most 100000 mm (100 m)", "Error");
@@ -61,6 +63,7 @@ void newMap(AppState& state) {
   state.mapLoaded = true;
   state.path.plannerMapReady = false;
   state.history.clear();
+  dropMasks(state);
   state.map->makeBlank(state.edit.newMapHeight, state.edit.newMapWidth, state.edit.newMapSquare);
   state.view.fitToMap();
   state.mapChanged = false;
@@ -105,6 +108,7 @@ void loadMap(AppState& state) {
   const std::string name = state.fileName;
   const bool discarding = state.mapLoaded && state.mapChanged;
   if (discarding && !askYesNo(state, "Are you sure?", "Discard Current Map?")) return;
+  if (!discarding && masksUnsaved(state) && !askYesNo(state, kMasksLostText, "Load Map")) return;
   // Map files are read on a worker thread into a map of their own; Cancel leaves the current map
   // as it was, and so does a file that cannot be read.
   const bool mapFile = isCompactMapName(name) || isRosMapName(name);
@@ -135,6 +139,7 @@ void loadMap(AppState& state) {
     state.mapChanged = false;
   }
   state.history.clear();  // whatever the file holds, the map's old history no longer applies
+  dropMasks(state);       // and the masks drawn over the old map close with it
   if (!state.map) createMap(state);
   if (mapFile) {
     state.mapLoaded = loaded != nullptr;

@@ -12,6 +12,7 @@
 #include "app/Platform.h"
 #include "app/modes/EditorCommands.h"
 #include "app/modes/MapCommands.h"
+#include "app/modes/MapMasks.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
 #include "grid/MapEditing.h"
@@ -217,13 +218,17 @@ void boxMouse(AppState& state, const MouseEvent& event) {
     invalidateMapArea(state, true);
     return;
   }
-  if (state.map) state.history.begin(*state.map);
-  view.setBoxAtPixels(r.left, r.bottom, r.right, r.top, state.edit.valueToSet);
-  state.history.commit();
+  GridMap* target = paintTarget(state);
+  MapHistory& history = paintHistory(state);
+  if (target) {
+    history.begin(*target);
+    view.setBoxAtPixelsIn(*target, r.left, r.bottom, r.right, r.top, state.edit.valueToSet);
+  }
+  history.commit();
   const int s = view.scale();
   const Rect dirty{r.left - s, r.top - s, r.right + s, r.bottom + s};
   markDirty(state, dirty);
-  state.mapChanged = true;
+  notePainted(state);
   setMapButtonCaption(state, MAP_BUTTON_SET_BOX, "Set Box On");
   if (state.platform) state.platform->invalidate(dirty, false);
 }
@@ -233,17 +238,19 @@ void boxMouse(AppState& state, const MouseEvent& event) {
 void pointMouse(AppState& state, const MouseEvent& event) {
   if (event.kind == MouseEvent::Kind::LeftUp) return;
   Viewport& view = state.view;
-  if (!state.map || !view.insidePicture(event.x, event.y)) return;
+  GridMap* target = paintTarget(state);
+  if (!target || !view.insidePicture(event.x, event.y)) return;
   int x = 0, y = 0;
   if (!toolCellAtPixel(view, event.x, event.y, x, y)) return;
   Rect cell;
   // On the picture's far edge the cell lies outside the window: nothing would change there.
   if (!view.cellRect(x, y, cell.left, cell.top, cell.right, cell.bottom)) return;
-  if (event.kind == MouseEvent::Kind::Move && state.map->get(x, y) == state.edit.valueToSet) return;
+  if (event.kind == MouseEvent::Kind::Move && target->get(x, y) == state.edit.valueToSet) return;
   // A stroke from press to release is one step of the undo history.
-  if (!state.history.recording()) state.history.begin(*state.map);
-  view.setAtPixel(event.x, event.y, state.edit.valueToSet);
-  state.mapChanged = true;
+  MapHistory& history = paintHistory(state);
+  if (!history.recording()) history.begin(*target);
+  view.setAtPixelIn(*target, event.x, event.y, state.edit.valueToSet);
+  notePainted(state);
   markDirty(state, cell);
   if (state.platform) state.platform->invalidate(cell, false);
 }
@@ -266,10 +273,12 @@ void lineRelease(AppState& state) {
     message(state, "Invalid Selection", "Error");
     return;
   }
-  state.history.begin(*state.map);
-  state.map->drawLine(x1 * 100, y1 * 100, x2 * 100, y2 * 100, state.edit.valueToSet, 100);
-  state.history.commit();
-  state.mapChanged = true;
+  GridMap& target = *paintTarget(state);
+  MapHistory& history = paintHistory(state);
+  history.begin(target);
+  target.drawLine(x1 * 100, y1 * 100, x2 * 100, y2 * 100, state.edit.valueToSet, 100);
+  history.commit();
+  notePainted(state);
   const Rect span = rectBetween(a, b);
   markDirty(state, Rect{span.left - 2, span.top - 2, span.right + 2, span.bottom + 2});
   if (state.platform) state.platform->invalidateAll(false);
@@ -311,9 +320,12 @@ void fillPress(AppState& state, const MouseEvent& event) {
   int x = 0, y = 0;
   if (!state.map || !toolCellAtPixel(view, event.x, event.y, x, y)) return;
   GridMap& map = *state.map;
-  state.history.begin(map);
-  FillRect r = floodFill(map, x, y, state.edit.valueToSet, state.edit.tolerance);
-  state.history.commit();
+  // On a mask the zone covers the map's region around the click (the room), not the mask's.
+  GridMap& target = *paintTarget(state);
+  MapHistory& history = paintHistory(state);
+  history.begin(target);
+  FillRect r = floodFillOver(map, target, x, y, state.edit.valueToSet, state.edit.tolerance);
+  history.commit();
   // One cell more on each side where the map goes on, so the neighbours' edges are redrawn.
   if (r.minX > map.extent(DIR_WEST)) --r.minX;
   if (r.maxX < map.extent(DIR_EAST)) ++r.maxX;
@@ -334,7 +346,7 @@ void fillPress(AppState& state, const MouseEvent& event) {
     dirty = Rect{};
   }
   markDirty(state, dirty);
-  state.mapChanged = true;
+  notePainted(state);
   state.tool = Tool::None;
   resetToolButtons(state);
   if (state.platform) state.platform->invalidate(dirty, true);
@@ -342,6 +354,7 @@ void fillPress(AppState& state, const MouseEvent& event) {
 
 // --- Paint ---
 
+// Paints the map's cells of the region the next paint redraws, then the open masks over them.
 void paintMapLayer(AppState& state, Canvas& canvas) {
   Viewport& view = state.view;
   Rect dirty;
@@ -372,6 +385,7 @@ void paintMapLayer(AppState& state, Canvas& canvas) {
     canvas.selectPen(index < 0 ? state.colours.redPen : state.colours.greyPens[static_cast<size_t>(index)]);
     canvas.rectangle(item.left, item.top, item.right, item.bottom);
   }
+  if (state.mode == MODE_MAP) drawMasks(state, canvas, partial, dirty);
 }
 
 }  // namespace
@@ -398,7 +412,7 @@ void mapToolMouse(AppState& state, const MouseEvent& event) {
   // Every release lets the cursor go, whatever the tool, and ends a point stroke's undo step.
   if (event.kind == MouseEvent::Kind::LeftUp) {
     if (state.platform) state.platform->freeCursor();
-    state.history.commit();
+    paintHistory(state).commit();
   }
   switch (state.tool) {
     case Tool::ZoomBox:
@@ -489,7 +503,11 @@ struct ExtentWatch {
 };
 
 void undoMapEdit(AppState& state) {
-  if (!state.map) return;
+  if (undoInMask(state) || !state.map) return;
+  if (masksOpen(state) && state.history.undoReplacesWhole()) {
+    message(state, kCloseMasksFirst, "Undo");
+    return;
+  }
   const ExtentWatch extent(*state.map);
   if (!state.history.undo(*state.map)) return;
   if (extent.changed(*state.map)) state.view.setMap(state.map.get());
@@ -497,7 +515,11 @@ void undoMapEdit(AppState& state) {
 }
 
 void redoMapEdit(AppState& state) {
-  if (!state.map) return;
+  if (redoInMask(state) || !state.map) return;
+  if (masksOpen(state) && state.history.redoReplacesWhole()) {
+    message(state, kCloseMasksFirst, "Redo");
+    return;
+  }
   const ExtentWatch extent(*state.map);
   if (!state.history.redo(*state.map)) return;
   if (extent.changed(*state.map)) state.view.setMap(state.map.get());

@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/Dialogs.h"
+#include "app/modes/MapMasks.h"
 #include "app/modes/ModeMessages.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
@@ -79,13 +80,17 @@ void turnByAngleWithPreview(AppState& state, const std::string& caption) {
 }  // namespace
 
 bool isReshapeAction(EditorAction action) {
-  return action != EditorAction::Undo && action != EditorAction::Redo;
+  return action >= EditorAction::CropToKnownArea && action <= EditorAction::FlipVertical;
 }
 
 void reshapeMap(AppState& state, EditorAction action) {
   const std::string caption = captionOf(action);
   if (!state.mapLoaded || !state.map || state.map->isEmpty()) {
     message(state, "No Map Loaded. Load or create a map first.", caption);
+    return;
+  }
+  if (masksOpen(state)) {
+    message(state, kCloseMasksFirst, caption);
     return;
   }
   if (action == EditorAction::TurnByAngle) {
