@@ -18,6 +18,7 @@
 #include "app/modes/MapReshape.h"
 #include "grid/GridMap.h"
 #include "interop/FrameFile.h"
+#include "interop/MapFileFormats.h"
 #include "planning/GoalPlanner.h"
 #include "app/modes/PathMode.h"
 #include "planning/PathPlanner.h"
@@ -90,7 +91,7 @@ void MainWindow::addKeyToolTips() {
 }
 
 // The file named on the command line is read as a compact map, whatever its extension, with the
-// frame file beside it.
+// frame file beside it; a ROS map (.yaml, .pgm or .png) is read as Load Map reads it.
 void MainWindow::loadCommandLineMap() {
   if (state_.commandLinePath.empty()) return;
   if (state_.view.map() == nullptr) {
@@ -99,12 +100,15 @@ void MainWindow::loadCommandLineMap() {
   }
   state_.history.clear();
   std::string error;
-  state_.mapLoaded = loadCompactMap(state_.commandLinePath, *state_.map, error);
+  const bool ros = isRosMapName(state_.commandLinePath);
+  std::string warning;
+  state_.mapLoaded = ros ? loadMapFile(state_.commandLinePath, *state_.map, error, warning)
+                         : loadCompactMap(state_.commandLinePath, *state_.map, error);
   state_.view.setMap(state_.map.get());
   if (state_.mapLoaded) {
     state_.mapChanged = false;
   } else {
-    state_.platform->messageBox(state_.commandLinePath, "Error - Invalid File", MessageButtons::Ok);
+    state_.platform->messageBox(ros ? error : state_.commandLinePath, "Error - Invalid File", MessageButtons::Ok);
   }
   state_.platform->invalidate(state_.mapRect, false);
 }

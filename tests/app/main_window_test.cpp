@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/MouseEvent.h"
 #include "app/Panels.h"
 #include "grid/GridMap.h"
+#include "interop/RosMap.h"
 
 namespace vintrel {
 namespace {
@@ -99,6 +101,45 @@ TEST_F(MainWindowTest, StartUpLoadReadsAnyExtensionAsCompact) {
   const std::string path = writeSmallMap(folder.file("start.txt"));
   open(path);
   EXPECT_TRUE(state.mapLoaded);
+}
+
+// A ROS map named on the command line opens in its frame, as Load Map opens it; a broken one
+// says why.
+TEST_F(MainWindowTest, StartUpLoadOfARosMapKeepsItsFrame) {
+  testing::TempDir folder;
+  GridMap map(100, 1, 0.5);
+  map.set(1.0, 3, 4);
+  map.set(0.0, 0, 0);
+  MapFrame frame;
+  frame.resolution = 0.05;
+  frame.originX = -12.2;
+  frame.originY = 8.4;
+  map.setFrame(frame);
+  std::string error;
+  const std::string path = folder.file("office.yaml");
+  ASSERT_TRUE(writeRosMap(path, map, RosWriteMode::Trinary, error)) << error;
+  open(path);
+  ASSERT_TRUE(state.mapLoaded);
+  EXPECT_TRUE(platform.messages().empty());
+  // The wall cell lies at the same place of the world.
+  double wx = 0.0, wy = 0.0, ux = 0.0, uy = 0.0;
+  frame.unitsToWorld(350.0, 450.0, wx, wy);
+  state.map->frame().worldToUnits(wx, wy, ux, uy);
+  EXPECT_EQ(state.map->get(static_cast<int>(std::floor(ux / 100.0)), static_cast<int>(std::floor(uy / 100.0))), 1.0);
+  EXPECT_DOUBLE_EQ(state.map->frame().resolution, 0.05);
+
+  folder.write("broken.yaml", "image: missing.pgm\nresolution: 0.05\norigin: [0, 0, 0]\nnegate: 0\n"
+              "occupied_thresh: 0.65\nfree_thresh: 0.196\n");
+  HeadlessPlatform screen;
+  AppState app;
+  app.platform = &screen;
+  app.commandLinePath = folder.file("broken.yaml");
+  MainWindow main(app);
+  main.create();
+  EXPECT_FALSE(app.mapLoaded);
+  ASSERT_EQ(screen.messages().size(), 1u);
+  EXPECT_EQ(screen.messages()[0].caption, "Error - Invalid File");
+  EXPECT_NE(screen.messages()[0].text.find("missing.pgm"), std::string::npos) << screen.messages()[0].text;
 }
 
 TEST_F(MainWindowTest, StartUpLoadOfAMissingFile) {
