@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time (default 60 s) at the
 # readers' real cell budget, under libFuzzer's memory limit (FUZZ_RSS_MB, default 2048): an input
-# of a few kilobytes that takes more memory than that is a finding.
+# of a few kilobytes that takes more memory than that is a finding. Findings (crashes, leaks,
+# timeouts, slow units) are written to fuzz-artifacts/TARGET/.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,11 +20,11 @@ cmake --build build-fuzz -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 status=0
 for target in "${targets[@]}"; do
   corpus="fuzz-corpus/$target"
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "fuzz-artifacts/$target"
   seeds="fuzz/seeds/${target%_fuzz}"
   echo "== $target for ${seconds}s"
   if ! build-fuzz/"$target" -max_total_time="$seconds" -rss_limit_mb="${FUZZ_RSS_MB:-2048}" -timeout=20 \
-      "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ); then
+      -artifact_prefix="fuzz-artifacts/$target/" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ); then
     status=1
   fi
 done
