@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "grid/AtomicFile.h"
@@ -125,11 +126,22 @@ bool makeMaskFor(const GridMap& map, GridMap& mask, std::string& error) {
     error = "the map holds no cells to draw a mask over";
     return false;
   }
+  // Only the four corners are written (a mark and then 0), which sets the extent: the tiles between them are made
+  // when a zone is painted into them and read as code 0 until then, so a mask of few zones costs
+  // little beside a large map.
   GridMap blank(map.tileSize(), 1, 0.0);
   blank.setCellBudget(map.cellBudget());
+  if (!blank.canWalk(std::int64_t{box->east} - box->west + 1, std::int64_t{box->north} - box->south + 1) ||
+      !(blank.set(1.0, box->west, box->south) && blank.set(1.0, box->east, box->north) &&
+        blank.set(1.0, box->west, box->north) && blank.set(1.0, box->east, box->south))) {
+    error = "the mask would be too large: " + spanTooLarge(map.cellBudget());
+    return false;
+  }
+  for (const auto& [x, y] : {std::pair{box->west, box->south}, std::pair{box->east, box->north},
+                             std::pair{box->west, box->north}, std::pair{box->east, box->south}})
+    blank.set(0.0, x, y);
   blank.setFrame(map.frame());
-  if (!cropToBox(blank, *box, mask, error)) return false;
-  mask.setFrame(map.frame());
+  mask = std::move(blank);
   return true;
 }
 
