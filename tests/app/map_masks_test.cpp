@@ -142,6 +142,28 @@ TEST_F(MapMasks, ZonesArePaintedIntoTheMasksAndSavedInTheMapsFrame) {
   EXPECT_TRUE(platform.destroyed());
 }
 
+// A box drawn past the map's edge (zoomed out) is saved cut to the map's extent, and still fits.
+TEST_F(MapMasks, AZoneDrawnPastTheMapsEdgeIsSavedCutToTheMap) {
+  loadFramedMap();
+  platform.action(EditorAction::ZoomOut);
+  platform.action(EditorAction::ZoomOut);
+  platform.pump();
+  ASSERT_LT(state.view.getBound(DIR_WEST), -1);
+  platform.action(EditorAction::PaintKeepout);
+  box(-1, 10, 2, 12, 1.0);
+  ASSERT_EQ(keepout(-1, 11), 1.0);  // the mask grew past the map in memory
+  const std::string path = dir.file("edge.yaml");
+  platform.answerFileDialog(path);
+  platform.action(EditorAction::SaveMask);
+  GridMap read;
+  FilterInfo info{MaskKind::Keepout};
+  std::string error;
+  ASSERT_TRUE(readFilterMask(path, *state.map, MaskKind::Keepout, read, info, error)) << error;
+  EXPECT_EQ(read.get(0, 11), 1.0);
+  EXPECT_EQ(read.get(2, 12), 1.0);
+  EXPECT_EQ(read.get(3, 12), 0.0);
+}
+
 // Undo and Redo walk the history of what is painted; a fill on a mask covers the map's room.
 TEST_F(MapMasks, UndoWalksThePaintedLayerAndAFillOnAMaskCoversTheRoom) {
   loadFramedMap();

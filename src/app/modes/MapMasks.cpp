@@ -107,17 +107,23 @@ FileDialogOptions maskFileSpec() {
   return options;
 }
 
-// The mask as written: the map's extent (a box drawn past the map's edge wrote cells beyond it)
-// and the map's frame as it is now, so that the mask lines up with the map saved beside it.
-bool maskToWrite(const GridMap& map, const GridMap& mask, GridMap& out, std::string& error) {
+// Writes the mask with the map's frame as it is now, so that it lines up with the map saved
+// beside it, and over the map's extent: a box drawn past the map's edge wrote cells beyond it,
+// which are cut off (on a copy; the usual mask is written as it is).
+bool writeMaskOfMap(const std::string& path, const GridMap& map, GridMap& mask, const FilterInfo& info,
+                    std::string& error) {
   const auto box = extentBox(map);
   if (!box) {
     error = "the map holds no cells";
     return false;
   }
-  if (!cropToBox(mask, *box, out, error)) return false;
-  out.setFrame(map.frame());
-  return true;
+  mask.setFrame(map.frame());
+  const auto maskBox = extentBox(mask);
+  if (maskBox && maskBox->west == box->west && maskBox->east == box->east && maskBox->south == box->south &&
+      maskBox->north == box->north)
+    return writeFilterMask(path, mask, info, error);
+  GridMap cut;
+  return cropToBox(mask, *box, cut, error) && writeFilterMask(path, cut, info, error);
 }
 
 void blendRect(Canvas& canvas, const PaintItem& item, Colour colour, int weight) {
@@ -270,9 +276,8 @@ void saveMask(AppState& state) {
   FileDialogOptions options = maskFileSpec();
   options.askBeforeOverwrite = true;
   if (!state.platform || !state.platform->saveFileDialog(options, name)) return;
-  GridMap out;
   std::string error;
-  if (!maskToWrite(*state.map, *mask->grid, out, error) || !writeFilterMask(name, out, info, error)) {
+  if (!writeMaskOfMap(name, *state.map, *mask->grid, info, error)) {
     message(state, "Cannot save the " + std::string(maskName(*mask)) + ": " + error, kMaskCaption);
     return;
   }
