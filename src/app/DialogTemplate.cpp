@@ -203,6 +203,9 @@ std::vector<DialogTemplate> buildTemplates() {
                   label("Mode (trinary, scale, raw)", 7, 138, 84, 8), entry(1108, 136),
                   {Kind::CheckBox, 1109, "Negate", 7, 156, 95, 10, false},
                   ok(40, 175), cancel(110, 175)}});
+  all.push_back({"ZONE_CODE_BOX", "Zone Code", 186, 95,
+                 {ok(35, 68), cancel(99, 68), field(1063, 72, 45),
+                  label("Enter the code to paint into the mask\n(0 - 100; keepout: 50 and above)", 31, 14, 139, 25)}});
   all.push_back({"SPEED_FILTER_BOX", "Speed Filter", 200, 110,
                  {label("A zone's code c (1 - 100) limits the\nspeed to base + multiplier * c", 7, 7, 186, 18),
                   {Kind::CheckBox, 1060, "In percent of the robot's speed", 7, 30, 150, 10, false},

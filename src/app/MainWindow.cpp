@@ -359,6 +359,9 @@ void MainWindow::perform(EditorAction action) {
     case EditorAction::PaintSpeed:
       if (mapMode) choosePaintLayer(state_, PaintLayer::Speed);
       break;
+    case EditorAction::ZoneCode:
+      if (mapMode) chooseZoneCode(state_);
+      break;
     case EditorAction::LoadMask:
       if (mapMode) loadMask(state_);
       break;

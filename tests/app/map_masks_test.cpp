@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/EditorActions.h"
+#include "app/Panels.h"
 #include "app/modes/MapMasks.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
@@ -91,6 +92,11 @@ TEST_F(MapMasks, ZonesArePaintedIntoTheMasksAndSavedInTheMapsFrame) {
   box(6, 7, 9, 9, 1.0);
   platform.action(EditorAction::PaintSpeed);
   box(20, 10, 25, 14, 0.3);
+  // Any whole code through the Zone Code dialog: 25 % in one corner of the speed zone.
+  platform.answerDialog({type(1063, "25"), kOk});
+  platform.action(EditorAction::ZoneCode);
+  EXPECT_EQ(caption(MAP_BUTTON_VALUE_TO_SET), "Value To Set=0.25");
+  point(25, 14, state.edit.valueToSet);
 
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) {
@@ -98,7 +104,7 @@ TEST_F(MapMasks, ZonesArePaintedIntoTheMasksAndSavedInTheMapsFrame) {
       const bool inKeepout = x >= 6 && x <= 9 && y >= 7 && y <= 9;
       const bool inSpeed = x >= 20 && x <= 25 && y >= 10 && y <= 14;
       ASSERT_EQ(keepout(x, y), inKeepout ? 1.0 : 0.0) << x << ", " << y;
-      ASSERT_EQ(maskCode(speed(x, y)), inSpeed ? 30 : 0) << x << ", " << y;
+      ASSERT_EQ(maskCode(speed(x, y)), x == 25 && y == 14 ? 25 : inSpeed ? 30 : 0) << x << ", " << y;
     }
   EXPECT_FALSE(state.mapChanged);
   EXPECT_TRUE(masksUnsaved(state));

@@ -9,6 +9,8 @@
 #include "app/AppState.h"
 #include "app/Canvas.h"
 #include "app/DialogControl.h"
+#include "app/Dialogs.h"
+#include "app/Panels.h"
 #include "app/Platform.h"
 #include "app/modes/EditorCommands.h"
 #include "app/modes/ModeMessages.h"
@@ -25,6 +27,7 @@ constexpr const char* kMaskCaption = "Mask";
 constexpr int kSpeedPercent = 1060;
 constexpr int kSpeedBase = 1061;
 constexpr int kSpeedMultiplier = 1062;
+constexpr int kZoneCodeField = 1063;
 
 // Overlay colours and their weight over the map's grey (out of 256).
 constexpr Colour kKeepoutColour{230, 0, 0};
@@ -257,6 +260,26 @@ void closeMasks(AppState& state) {
   dropMasks(state);
   refreshStatus(state);
   invalidateMapArea(state, true);
+}
+
+void chooseZoneCode(AppState& state) {
+  if (!paintedMask(state) || !paintedMask(state)->grid) {
+    message(state, "Choose Paint Keepout Mask or Paint Speed Mask first: the zone code is what the tools paint into a mask.",
+            kMaskCaption);
+    return;
+  }
+  int code = maskCode(state.edit.valueToSet);
+  if (runWholeNumberDialog(state, "ZONE_CODE_BOX", kZoneCodeField, 0, 100, code) != 1) return;
+  state.edit.valueToSet = maskValue(code);
+  // The button shows tenths as it always does ("0.3", "1.0"), other codes with two places.
+  char caption[32];
+  if (code % 10 == 0)
+    std::snprintf(caption, sizeof caption, "Value To Set=%d.%d", code / 100, code % 100 / 10);
+  else
+    std::snprintf(caption, sizeof caption, "Value To Set=0.%02d", code);
+  if (state.platform && MAP_BUTTON_VALUE_TO_SET < static_cast<int>(state.mapPanel.size()))
+    state.platform->setButtonCaption(state.mapPanel[MAP_BUTTON_VALUE_TO_SET], caption);
+  refreshStatus(state);
 }
 
 void saveMask(AppState& state) {

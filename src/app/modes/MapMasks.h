@@ -49,6 +49,10 @@ void closeMasks(AppState& state);
 // Closes both masks without asking (a new map or a loaded one replaced the one they covered).
 void dropMasks(AppState& state);
 
+// Asks for the code the tools paint into a mask (0 - 100, any whole number, where Value To Set
+// steps by tenths) and sets Value To Set to code / 100.
+void chooseZoneCode(AppState& state);
+
 // Save Mask and Load Mask act on the mask being painted.
 void saveMask(AppState& state);
 void loadMask(AppState& state);
