@@ -45,9 +45,11 @@ class Grid3D {
   // its corner, and a machine of 16 GB still holds the largest map the budget lets in. What the
   // machine cannot hold is refused by GridMemory's limit (its memory) as well.
   static constexpr std::int64_t kDefaultCellBudget = 1'200'000'000;
-  // The largest tile a file may ask for: a quarter of the budget before it was raised for campus
-  // maps, so that a larger budget does not let a few bytes of header take more memory at once.
-  static constexpr std::int64_t kLargestTileCells = 150'000'000;
+  // The largest tile a file may ask for (all layers), 8 MB of cells. A header alone makes the root
+  // tile and a few bytes more make another, so this bounds what a tiny file takes; the maps and
+  // graphs this program writes use tiles of 100 x 100 cells at most (up to 10 layers of 100 x 100
+  // for the Voronoi graph's grid), ten times less.
+  static constexpr std::int64_t kLargestTileCells = 1'048'576;
 
   Grid3D(int tileSize, int growth, Cell defaultValue, int layers)
       : tileSize_(tileSize < 1 ? 1 : tileSize),

@@ -86,6 +86,46 @@ bool canHoldPixels(const std::string& bytes, std::int64_t width, std::int64_t he
   }
 }
 
+// The width and height an image's header gives, read before the library sees the bytes: its
+// decoders allocate for the pixels a header promises (even to ping a plain-text PNM), so a few
+// bytes could ask for gigabytes. A PNM header is the magic number, then width and height as
+// decimal numbers between blanks and # comments; a PNG's first chunk is IHDR with the width and
+// height. False when the header is not such a header.
+bool headerSize(const std::string& bytes, std::int64_t& width, std::int64_t& height) {
+  if (bytes[0] != 'P') {
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return false;
+    const auto bigEndian = [&bytes](std::size_t at) {
+      std::int64_t value = 0;
+      for (std::size_t i = 0; i < 4; ++i) value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+      return value;
+    };
+    width = bigEndian(16);
+    height = bigEndian(20);
+    return true;
+  }
+  std::size_t at = 2;
+  const auto number = [&bytes, &at](std::int64_t& value) {
+    while (at < bytes.size()) {
+      const char c = bytes[at];
+      if (c == '#') {
+        while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') ++at;
+      } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+        ++at;
+      } else {
+        break;
+      }
+    }
+    if (at >= bytes.size() || bytes[at] < '0' || bytes[at] > '9') return false;
+    value = 0;
+    for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+      value = value * 10 + (bytes[at] - '0');
+      if (value > (std::int64_t{1} << 40)) return false;
+    }
+    return true;
+  };
+  return number(width) && number(height);
+}
+
 }  // namespace
 
 bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& image,
@@ -94,6 +134,25 @@ bool readRgbaImage(const std::string& path, std::int64_t maxPixels, RgbaImage& i
   if (!readWholeFile(path, maxPixels, bytes, error)) return false;
   if (!isSupportedFormat(bytes)) {
     error = path + " is not a PGM or PNG image";
+    return false;
+  }
+  std::int64_t declaredWidth = 0, declaredHeight = 0;
+  if (!headerSize(bytes, declaredWidth, declaredHeight)) {
+    error = "the image " + path + " has no readable header";
+    return false;
+  }
+  if (declaredWidth < 1 || declaredHeight < 1) {
+    error = "the image " + path + " has no pixels";
+    return false;
+  }
+  if (declaredWidth > maxPixels || declaredHeight > maxPixels || declaredWidth * declaredHeight > maxPixels) {
+    error = "the image " + path + " (" + std::to_string(declaredWidth) + " x " + std::to_string(declaredHeight) +
+            " pixels) is larger than a map can hold";
+    return false;
+  }
+  if (!canHoldPixels(bytes, declaredWidth, declaredHeight)) {
+    error = "the image " + path + " is shorter than the " + std::to_string(declaredWidth) + " x " +
+            std::to_string(declaredHeight) + " pixels its header gives";
     return false;
   }
   initImageLibrary();

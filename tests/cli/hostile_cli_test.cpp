@@ -55,6 +55,15 @@ TEST(HostileCli, TinyHostileMapsLoadCheaplyOrAreRefused) {
                               dir.file("one-out.map")});
   EXPECT_EQ(single.status, 2);
   EXPECT_NE(single.err.find("cannot read the map file"), std::string::npos) << single.err;
+  // 28 bytes asking for two-layer tiles of 7777 x 7777 cells (two of them would take 1.9 GB).
+  const auto wide = runCli({"convert", dir.write("wide.map", "0 0 1 -10 1 7777\n1 0.5 .5 0\n"),
+                            dir.file("wide-out.map")});
+  EXPECT_EQ(wide.status, 2);
+  EXPECT_NE(wide.err.find("cannot read the map file"), std::string::npos) << wide.err;
+  // Tiles up to 1024 x 1024 cells still load.
+  const auto large = runCli({"convert", dir.write("tile1024.map", "1 0 1 0 0 1024\n0 1\n"),
+                             dir.file("tile1024-out.map")});
+  EXPECT_EQ(large.status, 0) << large.err;
   // Two small maps whose extents together make a box of 10^12 cells.
   const std::string east = dir.write("east.map", "0 0 1000000 1000000 0 100\n1\n");
   const std::string north = dir.write("north.map", "1000000 1000000 0 0 0 100\n1\n");

@@ -335,7 +335,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TruncatedPgm", "", "P5\n4 4\n255\nabc", "cannot read the image"},
         BadInput{"AbsurdPgmSize", "", "P5\n100000 100000\n255\n\x01\x02", "image"},
         BadInput{"NotAnImage", "", "hello, I am text\n", "not a PGM or PNG"},
-        BadInput{"EmptyImage", "", "P5\n0 0\n255\n", "image"}),
+        BadInput{"EmptyImage", "", "P5\n0 0\n255\n", "image"},
+        // Plain-text PNM: the library allocates for the header's pixels even to read the size,
+        // so the header is checked against the budget and the bytes first.
+        BadInput{"AbsurdPlainPgmSize", "", "P2 222222220 222222\n255\n0 0 0\n", "larger than a map"},
+        BadInput{"PlainPgmShorterThanItsHeader", "", "P2\n3000 3000\n255\n0 0 0\n", "shorter than"},
+        BadInput{"PgmHeaderWithJunk", "", "P2NUL2 2\n255\n0 0 0 0\n", "no readable header"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 // CRC of a PNG chunk (type and data), to make a well-formed header with other dimensions.
