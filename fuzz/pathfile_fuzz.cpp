@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   PointList<Segment> segments;
   PlannedPath grid;
+  // The window's path raster may hold twice the map's cells, at least 16M (a small map here).
+  grid.setCellBudget(std::int64_t{16} << 20);
   static GridMap map = [] {
     GridMap m(100, 1, 0.5);
     for (int x = -20; x < 20; ++x)
