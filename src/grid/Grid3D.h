@@ -375,9 +375,11 @@ class Grid3D {
   // False, with nothing changed, when one tile of that shape would pass a quarter of the budget
   // or kLargestTileCells (the root tile is made at once, so a header alone can ask for it).
   bool resetShape(int tileSize, int layers) {
-    if (tileSize < 1 || layers < 1) return false;
-    const std::int64_t tileCells = std::int64_t{tileSize} * tileSize * layers;
-    if (tileCells > cellBudget_ / 4 || tileCells > kLargestTileCells) return false;
+    if (tileSize < 1 || layers < 1 || tileSize > kLargestTileCells || layers > kLargestTileCells)
+      return false;
+    // Each factor is at most 2^20 here, so the side's square cannot overflow; the layers divide.
+    const std::int64_t sideCells = std::int64_t{tileSize} * tileSize;
+    if (sideCells > kLargestTileCells / layers || sideCells * layers > cellBudget_ / 4) return false;
     tileSize_ = tileSize;
     layers_ = layers;
     extentEast_ = extentWest_ = extentNorth_ = extentSouth_ = 0;

@@ -60,6 +60,10 @@ TEST(HostileCli, TinyHostileMapsLoadCheaplyOrAreRefused) {
                             dir.file("wide-out.map")});
   EXPECT_EQ(wide.status, 2);
   EXPECT_NE(wide.err.find("cannot read the map file"), std::string::npos) << wide.err;
+  // A tile side whose square times the layers passes 2^63 is refused, not wrapped round.
+  const auto wrapped = runCli({"convert", dir.write("wrap.map", "1 0 1 -1 11 1111111111\n1 1\n"),
+                               dir.file("wrap-out.map")});
+  EXPECT_EQ(wrapped.status, 2);
   // Tiles up to 1024 x 1024 cells still load.
   const auto large = runCli({"convert", dir.write("tile1024.map", "1 0 1 0 0 1024\n0 1\n"),
                              dir.file("tile1024-out.map")});
