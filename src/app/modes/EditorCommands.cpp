@@ -66,19 +66,6 @@ void repaintView(AppState& state) {
   refreshStatus(state);
 }
 
-// A number typed into a field: blanks around it allowed, nothing else.
-std::optional<double> parseNumber(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::nullopt;
-  const auto last = text.find_last_not_of(" \t");
-  const char* begin = text.data() + first;
-  const char* end = text.data() + last + 1;
-  if (*begin == '+') ++begin;
-  double value = 0.0;
-  const auto [stop, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
 
 // Reads the Map Info dialog and ends it only on entries that make a frame.
 class MapInfoHandler : public DialogHandler {
@@ -134,6 +121,19 @@ class MapInfoHandler : public DialogHandler {
 };
 
 }  // namespace
+
+std::optional<double> parseNumberEntry(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::nullopt;
+  const auto last = text.find_last_not_of(" \t");
+  const char* begin = text.data() + first;
+  const char* end = text.data() + last + 1;
+  if (*begin == '+') ++begin;
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
 
 std::string statusTextAt(const AppState& state, int px, int py) {
   std::string text;
@@ -308,19 +308,19 @@ void measureMouse(AppState& state, const MouseEvent& event) {
 std::string readMapInfoEntries(const std::string& cellSize, const std::string& originX, const std::string& originY,
                                const std::string& yaw, const std::string& freeThresh,
                                const std::string& occupiedThresh, const std::string& mode, MapFrame& frame) {
-  const auto resolution = parseNumber(cellSize);
+  const auto resolution = parseNumberEntry(cellSize);
   if (!resolution || !std::isfinite(*resolution) || *resolution < kSmallestResolution ||
       *resolution > kLargestResolution)
     return "The cell size must be a number of metres from " + format("%g", kSmallestResolution) + " to " +
            format("%g", kLargestResolution);
-  const auto x = parseNumber(originX);
+  const auto x = parseNumberEntry(originX);
   if (!x || !std::isfinite(*x)) return "The origin x must be a finite number of metres";
-  const auto y = parseNumber(originY);
+  const auto y = parseNumberEntry(originY);
   if (!y || !std::isfinite(*y)) return "The origin y must be a finite number of metres";
-  const auto turn = parseNumber(yaw);
+  const auto turn = parseNumberEntry(yaw);
   if (!turn || !std::isfinite(*turn)) return "The yaw must be a finite number of radians";
-  const auto free = parseNumber(freeThresh);
-  const auto occupied = parseNumber(occupiedThresh);
+  const auto free = parseNumberEntry(freeThresh);
+  const auto occupied = parseNumberEntry(occupiedThresh);
   if (!free || !occupied || !(*free >= 0.0) || !(*free < *occupied) || !(*occupied <= 1.0))
     return "The thresholds must be numbers with 0 <= free < occupied <= 1";
   std::optional<RosReadMode> readMode;

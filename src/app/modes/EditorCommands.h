@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace vintrel {
@@ -46,6 +47,9 @@ std::string measureText(const MapFrame& frame, int x0, int y0, int x1, int y1);
 // The Map Info dialog: shows the current map's size and frame, and makes an accepted change of
 // the frame one undoable step.
 void mapInfo(AppState& state);
+// A number typed into a dialog's text field: blanks around it allowed, nothing else.
+std::optional<double> parseNumberEntry(const std::string& text);
+
 // Empty when the entries make a frame (the reason otherwise); reads them into `frame`.
 std::string readMapInfoEntries(const std::string& cellSize, const std::string& originX, const std::string& originY,
                                const std::string& yaw, const std::string& freeThresh,

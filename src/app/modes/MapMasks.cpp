@@ -1,7 +1,6 @@
 #include "app/modes/MapMasks.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -53,18 +52,6 @@ std::string format(const char* pattern, double a) {
   return text;
 }
 
-std::optional<double> parseNumber(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::nullopt;
-  const auto last = text.find_last_not_of(" \t");
-  const char* begin = text.data() + first;
-  const char* end = text.data() + last + 1;
-  if (*begin == '+') ++begin;
-  double value = 0.0;
-  const auto [stop, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 // Asks how the speed mask's codes become limits: in percent of the robot's speed or in m/s,
 // limit = base + multiplier * code.
@@ -84,9 +71,9 @@ class SpeedFilterHandler : public DialogHandler {
       return;
     }
     if (id != 1) return;
-    const auto base = parseNumber(dialog.readText(kSpeedBase));
-    const auto multiplier = parseNumber(dialog.readText(kSpeedMultiplier));
-    if (!base || !multiplier) {
+    const auto base = parseNumberEntry(dialog.readText(kSpeedBase));
+    const auto multiplier = parseNumberEntry(dialog.readText(kSpeedMultiplier));
+    if (!base || !multiplier || !std::isfinite(*base) || !std::isfinite(*multiplier)) {
       dialog.showMessage("The base and the multiplier must be finite numbers", "Speed Filter");
       return;
     }
