@@ -224,7 +224,7 @@ constexpr int kAreaWidth = 869;
 constexpr int kAreaHeight = 727;
 
 // A full repaint of the map area with a window of state.range(0) cells across the map's middle
-// (0: the whole map fitted).
+// (0: the whole map fitted; wider than the map: zoomed out past it, every cell still read).
 void BM_Repaint(benchmark::State& bench) {
   static AppState* state = [] {
     auto* made = new AppState;
@@ -260,6 +260,7 @@ void BM_Repaint(benchmark::State& bench) {
 }
 BENCHMARK(BM_Repaint)
     ->Arg(0)
+    ->Arg(30000)
     ->Arg(4 * kAreaWidth)
     ->Arg(2 * kAreaWidth)
     ->Arg(kAreaWidth)

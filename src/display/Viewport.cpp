@@ -18,6 +18,22 @@ constexpr int kBandRows = 64;
 // A zoomed-out paint of at least this many cells sums its pixels' blocks on two threads.
 constexpr std::int64_t kCellsForTwoThreads = 4'000'000;
 
+// One run of a column's cells: four running sums over every fourth cell, added pairwise at the
+// end. Every zoomed-out reading adds in this order (run by run up a column, then column by column
+// across a block), so a pixel's mean is the same whichever reader summed it.
+inline double runSum(const double* cells, int run) {
+  double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+  int i = 0;
+  for (; i + 4 <= run; i += 4) {
+    a0 += cells[i];
+    a1 += cells[i + 1];
+    a2 += cells[i + 2];
+    a3 += cells[i + 3];
+  }
+  for (; i < run; ++i) a0 += cells[i];
+  return (a0 + a1) + (a2 + a3);
+}
+
 // Pixel and cell arithmetic is done in 64 bits; results that leave the plane are pinned here,
 // well outside any window, so that they can never pass as cells of it.
 constexpr std::int64_t kCellClamp = 2'000'000'000;
@@ -332,25 +348,23 @@ double Viewport::columnSum(int x, int yLow, int count, TileCursor& cursor) const
       continue;
     }
     run = std::min(run, count);
-    // Four independent sums keep the adder busy; every caller sums in this same order.
-    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-    int i = 0;
-    for (; i + 4 <= run; i += 4) {
-      a0 += cells[i];
-      a1 += cells[i + 1];
-      a2 += cells[i + 2];
-      a3 += cells[i + 3];
-    }
-    for (; i < run; ++i) a0 += cells[i];
-    sum += (a0 + a1) + (a2 + a3);
+    sum += runSum(cells, run);
     y += run;
     count -= run;
   }
   return sum;
 }
 
-// Mean of the k x k block whose top-left cell is (x0, yTop). Cells outside the allocated tiles
-// hold the default and are counted without being visited.
+// The mean of a k x k block whose cells inside the allocated tiles sum to sum: the cells
+// outside them hold the default and are counted without being visited.
+double Viewport::meanOfBlock(double sum, std::int64_t inside) const {
+  const std::int64_t k = cellsPerPixel_;
+  const double all = static_cast<double>(k) * static_cast<double>(k);
+  if (inside < k * k) sum += map_->defaultValue() * (all - static_cast<double>(inside));
+  return sum / all;
+}
+
+// Mean of the k x k block whose top-left cell is (x0, yTop).
 double Viewport::blockMean(int x0, int yTop, TileCursor& cursor) const {
   const std::int64_t k = cellsPerPixel_;
   const std::int64_t bx1 = std::int64_t{x0} + k - 1;
@@ -367,9 +381,7 @@ double Viewport::blockMean(int x0, int yTop, TileCursor& cursor) const {
       sum += columnSum(static_cast<int>(x), static_cast<int>(ya), rows, cursor);
     inside = (xb - xa + 1) * rows;
   }
-  const double all = static_cast<double>(k) * static_cast<double>(k);
-  if (inside < k * k) sum += map_->defaultValue() * (all - static_cast<double>(inside));
-  return sum / all;
+  return meanOfBlock(sum, inside);
 }
 
 void Viewport::beginAll() { beginRegion(0, 0, pictureWidth(), pictureHeight()); }
@@ -497,24 +509,136 @@ void Viewport::fillCellBand() {
   }
 }
 
-// Means of every pixel of the current pixel row of the range.
+double& Viewport::pixelAt(int px, int py) {
+  const auto cols = static_cast<std::size_t>(rangeMaxX_ - rangeMinX_ + 1);
+  return buffer_[static_cast<std::size_t>(py - rangeMinY_) * cols +
+                 static_cast<std::size_t>(px - rangeMinX_)];
+}
+
+std::int64_t Viewport::blockLeft(int px) const {
+  return clampCoordinate(std::int64_t{minX_} + std::int64_t{px} * cellsPerPixel_);
+}
+
+std::int64_t Viewport::blockTop(int py) const {
+  return clampCoordinate(std::int64_t{maxY_} - std::int64_t{py} * cellsPerPixel_);
+}
+
+double Viewport::blockMeanAt(int px, int py, TileCursor& cursor) const {
+  return blockMean(static_cast<int>(blockLeft(px)), static_cast<int>(blockTop(py)), cursor);
+}
+
+// The means of the pixel rows firstRow .. lastRow (counted downwards) into the buffer, with the
+// additions blockMean makes, in its order: each column's cells summed run by run upwards (a run
+// ends where the column's tile ends, the sum of a run made by runSum), then the block's column
+// sums added left to right. The cells are read a row of tiles at a time from the bottom, each
+// tile column by column and each column upwards, the order memory holds them in; every pixel row
+// over that row of tiles takes its run of each column as the column goes by. False when the
+// tiles do not read as that order needs (the caller then sums pixel by pixel).
+bool Viewport::sumPixelRows(int firstRow, int lastRow) {
+  const std::int64_t k = cellsPerPixel_;
+  const std::int64_t west = map_->bound(DIR_WEST), east = map_->bound(DIR_EAST);
+  const std::int64_t south = map_->bound(DIR_SOUTH), north = map_->bound(DIR_NORTH);
+  const std::int64_t rowXa = std::max(blockLeft(rangeMinX_), west);
+  const std::int64_t rowXb = std::min(blockLeft(rangeMaxX_) + k - 1, east);
+  const auto width = static_cast<std::size_t>(std::max<std::int64_t>(0, rowXb - rowXa + 1));
+
+  // A pixel row with its cell rows inside the bounds, and its columns' sums so far.
+  struct Row {
+    int py;
+    std::int64_t ya, yb;
+    std::vector<double> sums;
+  };
+  const auto finish = [&](int py, std::int64_t rows, const std::vector<double>* sums) {
+    for (int px = rangeMinX_; px <= rangeMaxX_; ++px) {
+      const std::int64_t x0 = blockLeft(px);
+      const std::int64_t xa = std::max(x0, west), xb = std::min(x0 + k - 1, east);
+      double sum = 0.0;
+      std::int64_t inside = 0;
+      if (sums && xa <= xb) {
+        for (std::int64_t x = xa; x <= xb; ++x) sum += (*sums)[static_cast<std::size_t>(x - rowXa)];
+        inside = (xb - xa + 1) * rows;
+      }
+      pixelAt(px, py) = meanOfBlock(sum, inside);
+    }
+  };
+
+  // The rows to sum from the bottom up; rows with no cells in the bounds are the default.
+  std::vector<Row> pending;
+  for (int py = lastRow; py >= firstRow; --py) {
+    const std::int64_t top = blockTop(py);
+    const std::int64_t ya = std::max(top - k + 1, south), yb = std::min(top, north);
+    if (ya <= yb && width > 0)
+      pending.push_back(Row{py, ya, yb, {}});
+    else
+      finish(py, 0, nullptr);
+  }
+  if (pending.empty()) return true;
+
+  TileCursor cursor;
+  std::vector<Row> open;  // the rows over the current row of tiles, bottom first
+  // One open row's part of a column in this row of tiles: where it starts and how many cells.
+  struct Part {
+    double* sums;
+    int offset;
+    int count;
+  };
+  std::vector<Part> parts;
+  std::size_t next = 0;
+  const int yHigh = static_cast<int>(pending.back().yb);
+  for (int y = static_cast<int>(pending.front().ya); y <= yHigh;) {
+    int bandRows = 0, columns = 0;
+    std::ptrdiff_t stride = 0;
+    if (!map_->denseColumns(static_cast<int>(rowXa), y, 0, bandRows, columns, stride, cursor) ||
+        bandRows <= 0)
+      return false;
+    const int bandTop = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + bandRows - 1, yHigh));
+    while (next < pending.size() && pending[next].ya <= bandTop) {
+      open.push_back(std::move(pending[next++]));
+      open.back().sums.assign(width, 0.0);
+    }
+    parts.clear();
+    for (Row& row : open) {
+      const std::int64_t lo = std::max<std::int64_t>(row.ya, y), hi = std::min<std::int64_t>(row.yb, bandTop);
+      if (lo <= hi)
+        parts.push_back(Part{row.sums.data(), static_cast<int>(lo - y), static_cast<int>(hi - lo + 1)});
+    }
+    for (std::int64_t x = rowXa; x <= rowXb;) {
+      int rows = 0;
+      const double* cells =
+          map_->denseColumns(static_cast<int>(x), y, 0, rows, columns, stride, cursor);
+      if (!cells || rows != bandRows || columns <= 0) return false;
+      const auto first = static_cast<std::size_t>(x - rowXa);
+      const int count = static_cast<int>(std::min<std::int64_t>(columns, rowXb - x + 1));
+      for (int c = 0; c < count; ++c, cells += stride)
+        for (const Part& part : parts)
+          part.sums[first + static_cast<std::size_t>(c)] += runSum(cells + part.offset, part.count);
+      x += count;
+    }
+    // Rows whose top lies in this row of tiles are whole.
+    std::size_t done = 0;
+    while (done < open.size() && open[done].yb <= bandTop) {
+      finish(open[done].py, open[done].yb - open[done].ya + 1, &open[done].sums);
+      ++done;
+    }
+    open.erase(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(done));
+    y = bandTop + 1;
+  }
+  return true;
+}
+
+// The means of every pixel of the range, summed on two threads when the range holds many cells.
 void Viewport::fillPixelRows() {
   pixelsReady_ = true;
   const int cols = rangeMaxX_ - rangeMinX_ + 1;
   const int rows = rangeMaxY_ - rangeMinY_ + 1;
   buffer_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0.0);
   const std::int64_t k = cellsPerPixel_;
-  // Every pixel's mean is summed in the same order whichever thread sums it, so the picture does
-  // not depend on how the rows are shared out.
-  const auto fill = [this, cols, k](int firstRow, int lastRow) {
-    TileCursor cursor;
-    for (int py = firstRow; py <= lastRow; ++py) {
-      const int yTop = clampCoordinate(std::int64_t{maxY_} - std::int64_t{py} * k);
-      double* out = buffer_.data() + static_cast<std::size_t>(py - rangeMinY_) * cols;
-      for (int px = rangeMinX_; px <= rangeMaxX_; ++px) {
-        const int x0 = clampCoordinate(std::int64_t{minX_} + std::int64_t{px} * k);
-        out[px - rangeMinX_] = blockMean(x0, yTop, cursor);
-      }
+  // Each thread sums its own pixel rows; a pixel's sum does not depend on which thread made it.
+  const auto fill = [this](int firstRow, int lastRow) {
+    if (!sumPixelRows(firstRow, lastRow)) {
+      TileCursor cursor;
+      for (int py = firstRow; py <= lastRow; ++py)
+        for (int px = rangeMinX_; px <= rangeMaxX_; ++px) pixelAt(px, py) = blockMeanAt(px, py, cursor);
     }
   };
   const std::int64_t cells = std::int64_t{cols} * rows * k * k;

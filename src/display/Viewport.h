@@ -104,12 +104,18 @@ class Viewport {
   void setWindow(std::int64_t minX, std::int64_t maxX, std::int64_t minY, std::int64_t maxY);
   using TileCursor = FloatGrid::ReadCursor;
   double columnSum(int x, int yLow, int count, TileCursor& cursor) const;
+  double meanOfBlock(double sum, std::int64_t inside) const;
   double blockMean(int x0, int yTop, TileCursor& cursor) const;
   bool nextStrip(PaintItem& item);
   void fillCellBand();
   // Subsampled: the block means of every pixel of the region, rows shared by two threads when
   // the region holds many cells.
   void fillPixelRows();
+  bool sumPixelRows(int firstRow, int lastRow);
+  double& pixelAt(int px, int py);
+  std::int64_t blockLeft(int px) const;
+  std::int64_t blockTop(int py) const;
+  double blockMeanAt(int px, int py, TileCursor& cursor) const;
 
   GridMap* map_ = nullptr;
   int minX_ = 0;

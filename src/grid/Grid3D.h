@@ -342,6 +342,25 @@ class Grid3D {
     return cursor.tile->column(static_cast<int>(std::int64_t{x} - col * tileSize_), layer) + j;
   }
 
+  // denseColumn for the columns x, x + 1, ... of the same tile at once: columns receives how many
+  // there are (up to the tile's east side) and stride the step from one column's cells to the
+  // next one's (0 in a tile never written, whose columns all read the one default column).
+  const Cell* denseColumns(int x, int y, int layer, int& count, int& columns,
+                           std::ptrdiff_t& stride, ReadCursor& cursor) const
+    requires(TileType::kDense)
+  {
+    const Cell* cells = denseColumn(x, y, layer, count, cursor);
+    if (!cells) {
+      columns = 0;
+      stride = 0;
+      return nullptr;
+    }
+    // The bounds are whole tiles, so the tile's columns east of x are all inside them.
+    columns = static_cast<int>(tileSize_ - (std::int64_t{x} - cursor.col * tileSize_));
+    stride = cursor.tile ? cursor.tile->columnStride() : 0;
+    return cells;
+  }
+
   // Compact text files (dense 64-bit float grids only).
   bool saveCompact(const std::string& path) const
     requires(std::is_same_v<Cell, double> && TileType::kDense)

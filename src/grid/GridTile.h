@@ -44,6 +44,8 @@ class GridTile {
 
   // The cells (i, 0) .. (i, size - 1) of one layer, contiguous.
   const Cell* column(int i, int layer) const { return &cells_[index(i, 0, layer)]; }
+  // The step from one column's cells to the next column's, in the same layer.
+  std::ptrdiff_t columnStride() const { return size_; }
 
  private:
   std::size_t index(int i, int j, int layer) const {

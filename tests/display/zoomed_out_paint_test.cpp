@@ -78,18 +78,23 @@ struct Zoom {
   int across;  // cells across the window; 0 for the whole map fitted
   int dx;      // window's west side from the map's
   int dy;
+  int minimumPixels;  // pixels of the map's extent the view shows at least
 };
 
 TEST(ZoomedOutPaint, PixelsAreTheOldPaintingsAtEveryZoom) {
-  // A map of 7.5 million cells, its corner off the tiles, fitted and at several zooms.
+  // A map of 7.5 million cells, its corner off the tiles, fitted and at several zooms. A cell far
+  // to the north-east leaves tiles between never written, which read as the default.
   GridMap map = patternMap(-137, -61, 3000, 2500);
+  map.set(0.7, 4400, 3700);
   Viewport view;
   view.setSize(869, 727);
   view.setMap(&map);
-  const Zoom zooms[] = {{"fitted", 0, 0, 0},
-                        {"sevenCellsAPixel", 869 * 7, -300, 40},
-                        {"threeCellsAPixel", 869 * 3, 500, 900},
-                        {"twoCellsAPixelPastTheEdge", 869 * 2, 2200, 1900}};
+  const Zoom zooms[] = {{"fitted", 0, 0, 0, 100000},
+                        {"sevenCellsAPixel", 869 * 7, -300, 40, 100000},
+                        {"threeCellsAPixel", 869 * 3, 500, 900, 100000},
+                        {"twoCellsAPixelPastTheEdge", 869 * 2, 2200, 1900, 100000},
+                        // Blocks taller than a tile: a pixel row spans two or three rows of tiles.
+                        {"aHundredAndThirtyCellsAPixel", 869 * 130, -60000, -50000, 700}};
   for (const Zoom& zoom : zooms) {
     SCOPED_TRACE(zoom.name);
     view.fitToMap();
@@ -117,7 +122,7 @@ TEST(ZoomedOutPaint, PixelsAreTheOldPaintingsAtEveryZoom) {
         ADD_FAILURE() << "pixel (" << item.left << ", " << item.top << "): " << item.value
                       << " instead of " << expected;
     }
-    EXPECT_GT(pixels, 100000);
+    EXPECT_GT(pixels, zoom.minimumPixels);
     EXPECT_EQ(differing, 0);
   }
 }
