@@ -161,6 +161,12 @@ void Canvas::setClipRegion(std::vector<Rect> region) {
 void Canvas::clearClip() {
   clip_.clear();
   clipped_ = false;
+  erased_ = false;
+}
+
+void Canvas::eraseClipRegion(Colour colour) {
+  for (const Rect& r : clip_) fillRect(r, colour);
+  erased_ = true;
 }
 
 }  // namespace vintrel

@@ -55,6 +55,11 @@ class Canvas {
   void setClip(const Rect& rect) { setClipRegion({rect}); }
   void clearClip();
   bool isClipped() const { return clipped_; }
+  const std::vector<Rect>& clipRegion() const { return clip_; }
+  // Fills the clip region with a colour before a paint that asked for its background erased;
+  // the canvas remembers it until the clip is cleared.
+  void eraseClipRegion(Colour colour);
+  bool erased() const { return erased_; }
 
  private:
   bool drawable(int x, int y) const;
@@ -70,6 +75,7 @@ class Canvas {
   int currentX_ = 0;
   int currentY_ = 0;
   bool clipped_ = false;
+  bool erased_ = false;
   std::vector<Rect> clip_;
 };
 

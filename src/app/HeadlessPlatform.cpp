@@ -312,7 +312,7 @@ bool HeadlessPlatform::pump() {
   canvas_.resetDrawingState();
   canvas_.setClipRegion(region);
   if (erase) {
-    for (const Rect& r : region) canvas_.fillRect(r, kWhite);
+    canvas_.eraseClipRegion(kWhite);
   }
   ++paintCount_;
   if (handler_) handler_->onPaint(canvas_);

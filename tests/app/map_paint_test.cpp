@@ -1,6 +1,9 @@
 #include <cmath>
 #include <limits>
 
+#include <utility>
+
+#include "app/PanelButtons.h"
 #include "support/WindowFixture.h"
 #include "grid/Directions.h"
 #include "planning/PlannedPath.h"
@@ -121,6 +124,24 @@ TEST_F(MapPaint, PartialRepaintPastTheRightEdgeDrawsTheCellsInside) {
   EXPECT_EQ(pixel(799, 0), kBlack);
   EXPECT_EQ(pixel(784, 0), kBlack);  // cell 98 lies under the rectangle's left edge
   EXPECT_EQ(pixel(800, 0), kWhite);
+}
+
+// A zoom erases the map area for a whole repaint; a point set before that paint came marks only
+// its own cell dirty. The paint still redraws all of the map instead of leaving it blank.
+TEST_F(MapPaint, EditBeforeAPendingWholeRepaintStillDrawsTheWholeMap) {
+  loadMap(100, 50, 1.0);
+  platform.command(static_cast<int>(MapButton::ZoomOut));  // its paint is not delivered yet
+  platform.command(static_cast<int>(MapButton::SetPoint));
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(state.view.cellRect(50, 25, left, top, right, bottom));
+  press(left, top);
+  release(left, top);
+  platform.pump();
+  EXPECT_EQ(pixel(left, top), grey(0));  // the point (Value To Set 0.0)
+  for (const auto& [x, y] : {std::pair{3, 3}, std::pair{96, 46}}) {
+    ASSERT_TRUE(state.view.cellRect(x, y, left, top, right, bottom));
+    EXPECT_EQ(pixel(left, top), grey(100)) << "cell " << x << ", " << y;
+  }
 }
 
 TEST_F(MapPaint, MapLayerSkippedWhileARunAnimationShowsLaterFrames) {

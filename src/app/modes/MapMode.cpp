@@ -354,7 +354,20 @@ void fillPress(AppState& state, const MouseEvent& event) {
 
 // --- Paint ---
 
+// Whether the paint erased part of the map area outside the dirty rectangle: a whole repaint was
+// asked for (a zoom, a pan) and an edit marked its few cells before that paint came.
+bool erasedBeyond(const Canvas& canvas, const Rect& dirty, const Rect& mapArea) {
+  if (!canvas.erased()) return false;
+  for (const Rect& r : canvas.clipRegion()) {
+    const Rect part = intersect(r, mapArea);
+    if (!part.isEmpty() && intersect(part, dirty) != part) return true;
+  }
+  return false;
+}
+
 // Paints the map's cells of the region the next paint redraws, then the open masks over them.
+// Only the dirty rectangle is redrawn after an edit, unless the paint erased more of the map
+// area than that: then all of it, or the rest would stay blank.
 void paintMapLayer(AppState& state, Canvas& canvas) {
   Viewport& view = state.view;
   Rect dirty;
@@ -364,6 +377,7 @@ void paintMapLayer(AppState& state, Canvas& canvas) {
     partial = state.path.partialRepaint;
     dirty = state.path.dirtyRect;
   }
+  if (partial && erasedBeyond(canvas, dirty, state.mapRect)) partial = false;
   if (partial)
     view.beginRegion(dirty.left, dirty.top, dirty.right, dirty.bottom);
   else

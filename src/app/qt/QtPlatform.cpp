@@ -157,7 +157,7 @@ void QtPlatform::deliverPaint() {
   canvas_.resetDrawingState();
   canvas_.setClipRegion(region);
   if (erase) {
-    for (const Rect& r : region) canvas_.fillRect(r, kWhite);
+    canvas_.eraseClipRegion(kWhite);
   }
   if (handler_) handler_->onPaint(canvas_);
   canvas_.clearClip();
