@@ -305,11 +305,22 @@ int writeWholeMaps(const std::string& folder) {
   return 0;
 }
 
+// Writes the building of rooms and corridors at another size, for seeing how time grows with it.
+int writeRooms(int size, const std::string& path) {
+  if (size < 8 || size > 20000 || !roomsAndCorridors(size)->saveCompact(path)) {
+    std::fprintf(stderr, "cannot write a building of size %d to %s\n", size, path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace vintrel
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write-maps") return vintrel::writeWholeMaps(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--write-rooms")
+    return vintrel::writeRooms(std::atoi(argv[2]), argv[3]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
