@@ -14,6 +14,7 @@
 #include "voronoi/ExtentClip.h"
 #include "voronoi/Geometry.h"
 #include "voronoi/LineWalk.h"
+#include "voronoi/SightSweep.h"
 #include "voronoi/SiteEdges.h"
 #include "voronoi/TraceMap.h"
 
@@ -37,6 +38,7 @@ class PairTracer {
       : t_(map),
         keys_(keys),
         countsWanted_(countsWanted),
+        sweep_(map),
         stamps_(map.walkCells_.size() + 1, 0),
         candidates_(4 * static_cast<std::size_t>(std::max(map.width_, map.height_)) + 1),
         places_(candidates_.size()) {}
@@ -185,6 +187,11 @@ class PairTracer {
       for (int j = i + 1; j < end; ++j) laterSites_[static_cast<std::size_t>(j - i - 1)] = j;
       later = laterSites_.data();
       count = laterSites_.size();
+    } else if (t_.sweepUsable_) {
+      laterSites_.clear();
+      sweep_.laterSitesInSight(i, laterSites_);
+      later = laterSites_.data();
+      count = laterSites_.size();
     } else {
       const std::uint32_t first = t_.regionStart_[static_cast<std::size_t>(i)];
       const std::uint32_t last = t_.regionStart_[static_cast<std::size_t>(i) + 1];
@@ -239,6 +246,9 @@ class PairTracer {
         if (lineOfSight(pi.x, pi.y, pj.x, pj.y)) partners_.push_back(j);
       }
     }
+    // The sweep reports sites in its own order, some more than once.
+    std::sort(partners_.begin(), partners_.end());
+    partners_.erase(std::unique(partners_.begin(), partners_.end()), partners_.end());
     return true;
   }
 
@@ -591,6 +601,7 @@ class PairTracer {
   const TraceMap& t_;
   DirectionKeys& keys_;
   bool countsWanted_;
+  SightSweep sweep_;
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
   std::vector<std::uint32_t> candidates_;

@@ -48,6 +48,7 @@ bool TraceMap::copy(const FloatGrid& map, const VoronoiSettings& settings) {
 
 void TraceMap::prepare() {
   findSites();
+  indexSites();
   buildSightRegions();
   buildNearestObstacles();
   computeDiagonal();
@@ -79,6 +80,27 @@ void TraceMap::findSites() {
       if (!enclosed) sites_.push_back({west_ + i, y});
     }
   }
+}
+
+void TraceMap::indexSites() {
+  const auto rows = static_cast<std::size_t>(height_);
+  const auto columns = static_cast<std::size_t>(width_);
+  rowStart_.assign(rows + 1, 0);
+  columnStart_.assign(columns + 1, 0);
+  for (const Site& site : sites_) {
+    ++rowStart_[static_cast<std::size_t>(north_ - site.y) + 1];
+    ++columnStart_[static_cast<std::size_t>(site.x - west_) + 1];
+  }
+  for (std::size_t r = 0; r < rows; ++r) rowStart_[r + 1] += rowStart_[r];
+  for (std::size_t c = 0; c < columns; ++c) columnStart_[c + 1] += columnStart_[c];
+  // Sites come north to south, so filling each column from its end leaves it south to north.
+  byColumn_.assign(sites_.size(), 0);
+  std::vector<std::uint32_t> filled(columnStart_.begin() + 1, columnStart_.end());
+  for (std::size_t i = 0; i < sites_.size(); ++i)
+    byColumn_[--filled[static_cast<std::size_t>(sites_[i].x - west_)]] = static_cast<int>(i);
+  constexpr int kLargest = 1 << 22;
+  sweepUsable_ = west_ >= -kLargest && east_ <= kLargest && south_ >= -kLargest &&
+                 north_ <= kLargest;
 }
 
 // The sight test walks from one site to the other, one cell per step of the longer axis; the

@@ -53,8 +53,10 @@ class TraceMap {
 
  private:
   friend class PairTracer;
+  friend class SightSweep;
 
   void findSites();
+  void indexSites();
   void buildSightRegions();
   void buildNearestObstacles();
   void computeDiagonal();
@@ -98,6 +100,15 @@ class TraceMap {
   std::vector<std::uint32_t> regionsOfSite_;
   std::vector<std::uint32_t> siteStart_;
   std::vector<int> sitesOfRegion_;
+  // Sites by row, north to south: row north_ - y holds sites_[rowStart_[r] .. rowStart_[r + 1]);
+  // and by column: column x - west_ holds byColumn_[columnStart_[c] .. columnStart_[c + 1]),
+  // indices of sites south to north.
+  std::vector<std::uint32_t> rowStart_;
+  std::vector<int> byColumn_;
+  std::vector<std::uint32_t> columnStart_;
+  // Whether the sight sweep may choose the pairs to test (see SightSweep): the extent's
+  // coordinates are small enough for its margins.
+  bool sweepUsable_ = false;
   double diagonal_ = 0.0;
   // Pairs of sites whose squared distance is below this give no edge.
   std::int64_t minGapSquared_ = 0;
