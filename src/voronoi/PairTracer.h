@@ -281,8 +281,13 @@ class PairTracer {
       if (index == t_.noCell_ || index == piIndex || index == pjIndex) return;
       const CellPoint c = t_.points_[index];
       const double side = s1.numerator(c.x, c.y);
+      if (side == 0.0) return;
+      // A candidate whose centre certainly lies beyond the surest bound of its side so far cannot
+      // tighten it, and is passed over before it is located.
+      const double least = estimate.leastPlace(c.x, c.y);
+      if (side < 0.0 ? -least <= surelyNeg : least >= surelyPos) return;
       double t = 0.0, margin = 0.0;
-      if (side == 0.0 || !estimate.locate(c.x, c.y, side, t, margin)) return;
+      if (!estimate.locate(c.x, c.y, side, t, margin)) return;
       if (side < 0.0)
         surelyNeg = std::max(surelyNeg, t - margin);
       else
@@ -451,18 +456,48 @@ class PairTracer {
     const CentreEstimate estimate(pix, piy, mx, my, s1.root);
     double surelyNeg = -std::numeric_limits<double>::infinity();
     double surelyPos = std::numeric_limits<double>::infinity();
-    for (std::size_t e = 0; e < candidateCount_; ++e) {
+    const auto place = [&](std::size_t e) {
       const std::uint32_t index = candidates_[e];
       const CellPoint c = t_.points_[index];
-      CentrePlace& place = places_[e];
-      place.side = s1.numerator(c.x, c.y);
-      place.located = index != piIndex && index != pjIndex && place.side != 0.0 &&
-                      estimate.locate(c.x, c.y, place.side, place.t, place.margin);
-      if (!place.located) continue;
-      if (place.side < 0.0)
-        surelyNeg = std::max(surelyNeg, place.t - place.margin);
+      CentrePlace& at = places_[e];
+      at.located = index != piIndex && index != pjIndex && at.side != 0.0 &&
+                   estimate.locate(c.x, c.y, at.side, at.t, at.margin);
+      if (!at.located) return;
+      if (at.side < 0.0)
+        surelyNeg = std::max(surelyNeg, at.t - at.margin);
       else
-        surelyPos = std::min(surelyPos, place.t + place.margin);
+        surelyPos = std::min(surelyPos, at.t + at.margin);
+    };
+    // The candidates near the midpoint are placed first: they give the surest bounds, against
+    // which most of the farther candidates are settled from their distance alone.
+    const double nearSquared = (s1.root * 0.5 + kNear) * (s1.root * 0.5 + kNear);
+    for (std::size_t e = 0; e < candidateCount_; ++e) {
+      const CellPoint c = t_.points_[candidates_[e]];
+      CentrePlace& at = places_[e];
+      at.side = s1.numerator(c.x, c.y);
+      at.near = (c.x - mx) * (c.x - mx) + (c.y - my) * (c.y - my) <= nearSquared;
+      if (at.near) place(e);
+    }
+    for (std::size_t e = 0; e < candidateCount_; ++e) {
+      CentrePlace& at = places_[e];
+      if (at.near) continue;
+      const std::uint32_t index = candidates_[e];
+      const CellPoint c = t_.points_[index];
+      // A candidate that would be located with its centre certainly beyond the surest bound of
+      // its side is passed over below as it would be once placed: its place is taken as an
+      // infinity on its side, which no bound reaches.
+      if (index != piIndex && index != pjIndex && at.side != 0.0 &&
+          estimate.locates(c.x, c.y, at.side)) {
+        const double least = estimate.leastPlace(c.x, c.y);
+        if (at.side < 0.0 ? -least < surelyNeg : least > surelyPos) {
+          at.located = true;
+          at.t = at.side < 0.0 ? -std::numeric_limits<double>::infinity()
+                               : std::numeric_limits<double>::infinity();
+          at.margin = 0.0;
+          continue;
+        }
+      }
+      place(e);
     }
 
     for (std::size_t e = 0; e < candidateCount_ && bounds.valid; ++e) {
@@ -612,7 +647,9 @@ class PairTracer {
     double t;
     double margin;
     bool located;
+    bool near;  // within kNear cells of the circle through the sites about their midpoint
   };
+  static constexpr double kNear = 4.0;
   std::vector<CentrePlace> places_;
   std::size_t candidateCount_ = 0;
   std::vector<int> partners_;    // the later sites that pass the tests with the current site
