@@ -56,6 +56,52 @@ void SightSweep::addSites(const Frame& f, int px, int py, int u, int wLo, int wH
   }
 }
 
+// The reach of the walk across the straight line, as the offset w - s u of its cell at step u
+// from the line's offset s u (see the class comment for the walk's arithmetic). Along x the walk's
+// cell is trunc(x m) + c with c = y1 - trunc(x1 m): two truncations, each of less than a cell, and
+// of the same sign when x and x1 have the same sign (then less than one cell in all, else less
+// than two). Along y it is trunc((y - c) / m) with c = y1 - trunc(x1 m): the first truncation
+// moves it by less than 1 / |m| = s, towards x1's side of zero, the second by less than one cell,
+// towards zero. So where x1 >= 0 and the cell's x >= 1 the cell lies at most 1 + s west of the
+// line and never east of it; where x1 <= 0 and x <= -1 the other way round; and anywhere within
+// 1 + s. kSlack covers the rounding of the walk's arithmetic and of the sweep's.
+void SightSweep::offsetsAt(const Frame& f, TraceMap::Site p, int u, double slopeLo,
+                           double slopeHi, int& lo, int& hi) const {
+  const double du = u;
+  const double reach = f.majorY != 0 ? 1.0 + slopeHi : walkAlongXReach(f, p, u);
+  lo = static_cast<int>(std::ceil(slopeLo * du - reach - kSlack));
+  hi = static_cast<int>(std::floor(slopeHi * du + reach + kSlack));
+}
+
+double SightSweep::walkAlongXReach(const Frame& f, TraceMap::Site p, int u) const {
+  const int x = p.x + u * f.majorX;
+  return (p.x >= 0 && x >= 0) || (p.x <= 0 && x <= 0) ? 1.0 : 2.0;
+}
+
+void SightSweep::slopesIn(const Frame& f, TraceMap::Site p, int u, int start, int end,
+                          double& slopeLo, double& slopeHi) const {
+  const double du = u;
+  if (f.majorY == 0) {
+    // Along x: |w - s u| < reach.
+    const double reach = walkAlongXReach(f, p, u) + kSlack;
+    slopeLo = (start - reach) / du;
+    slopeHi = (end + reach) / du;
+    return;
+  }
+  // Along y: w - s u lies within (-1 - s, 1 + s), and on one side of 0 where the cells' x and
+  // the site's x are of one sign (the cells' x is p.x + w minorX).
+  const int xa = p.x + start * f.minorX, xb = p.x + end * f.minorX;
+  const bool west = (p.x >= 0 && std::min(xa, xb) >= 1);  // never east of the line
+  const bool east = (p.x <= 0 && std::max(xa, xb) <= -1);  // never west of it
+  const bool notAbove = (west && f.minorX > 0) || (east && f.minorX < 0);  // w - s u <= 0
+  const bool notBelow = (west && f.minorX < 0) || (east && f.minorX > 0);  // w - s u >= 0
+  // w - s u > -1 - s - kSlack gives s < (w + 1 + kSlack) / (u - 1); w - s u < 1 + s + kSlack
+  // gives s > (w - 1 - kSlack) / (u + 1).
+  slopeLo = notAbove ? (start - kSlack) / du : (start - 1.0 - kSlack) / (du + 1.0);
+  slopeHi = notBelow ? (end + kSlack) / du
+                     : (u > 1 ? (end + 1.0 + kSlack) / (du - 1.0) : 1.0);
+}
+
 void SightSweep::sweep(const Frame& f, int i, std::vector<int>& out) {
   const TraceMap::Site p = t_.sites_[static_cast<std::size_t>(i)];
   const int steps = stepsInExtent(f, p.x, p.y);
@@ -82,9 +128,10 @@ void SightSweep::sweep(const Frame& f, int i, std::vector<int>& out) {
                static_cast<int>(std::floor(fan.slopeHi * du + kSlopeSlack)), i, out);
       if (u == steps) continue;
       // Where the walk may be at this step: next to the fan's run, within reach of its slopes.
-      const int lo = std::max({fan.lo, static_cast<int>(std::ceil(fan.slopeLo * du - kReach)), wMin});
-      const int hi =
-          std::min({fan.hi + 1, static_cast<int>(std::floor(fan.slopeHi * du + kReach)), wMax});
+      int lo, hi;
+      offsetsAt(f, p, u, fan.slopeLo, fan.slopeHi, lo, hi);
+      lo = std::max({lo, fan.lo, wMin});
+      hi = std::min({hi, fan.hi + 1, wMax});
       int w = lo;
       while (w <= hi) {
         const auto cellBlocks = [&](int at) {
@@ -95,9 +142,10 @@ void SightSweep::sweep(const Frame& f, int i, std::vector<int>& out) {
         const int start = w;
         while (w <= hi && !cellBlocks(w)) ++w;
         const int end = w - 1;
-        // A walk in cells start .. end has a slope within reach of them.
-        const double slopeLo = std::max(fan.slopeLo, (start - kReach) / du - kSlopeSlack);
-        const double slopeHi = std::min(fan.slopeHi, (end + kReach) / du + kSlopeSlack);
+        double slopeLo, slopeHi;
+        slopesIn(f, p, u, start, end, slopeLo, slopeHi);
+        slopeLo = std::max(fan.slopeLo, slopeLo);
+        slopeHi = std::min(fan.slopeHi, slopeHi);
         if (slopeLo <= slopeHi) next_.push_back({start, end, slopeLo, slopeHi});
       }
     }

@@ -39,12 +39,19 @@ class SightSweep {
     int majorX, majorY, minorX, minorY;
   };
 
-  // More than the two cells the walk may stray from the straight line, so that rounding in the
-  // walk's and the sweep's arithmetic (a few units in the last place of coordinates below 2^22)
-  // cannot put a walk outside the fans.
-  static constexpr double kReach = 2.05;
+  // Rounding in the walk's and the sweep's arithmetic (a few hundredths of a cell for
+  // coordinates below 2^22) cannot put a walk outside the fans.
+  static constexpr double kSlack = 0.05;
   static constexpr double kSlopeSlack = 1e-9;
 
+  // The offsets where walks of slopes slopeLo .. slopeHi may be at step u.
+  void offsetsAt(const Frame& f, TraceMap::Site p, int u, double slopeLo, double slopeHi,
+                 int& lo, int& hi) const;
+  // The slopes of the walks that may be in cells start .. end at step u.
+  void slopesIn(const Frame& f, TraceMap::Site p, int u, int start, int end, double& slopeLo,
+                double& slopeHi) const;
+  // How far a walk along x may stray across the straight line at step u.
+  double walkAlongXReach(const Frame& f, TraceMap::Site p, int u) const;
   void sweep(const Frame& f, int i, std::vector<int>& out);
   // The steps from p to the extent's edge along the major axis.
   int stepsInExtent(const Frame& f, int px, int py) const;
