@@ -174,51 +174,22 @@ class PairTracer {
   }
 
   // Fills partners_ with the later sites that pass the four tests with site i (sight, not the
-  // same cell, the least gap, a free midpoint), in site order. Only sites that share a sight
-  // region with site i are tested (see buildSightRegions), unless every pair is to be tested.
-  // False when a flag stopped it.
+  // same cell, the least gap, a free midpoint), in site order. Only the later sites that the
+  // sight sweep finds may be in sight are tested (see SightSweep), unless every pair is to be
+  // tested or the extent's coordinates are too large for the sweep's margins. False when a flag
+  // stopped it.
   bool findPartners(int i, const std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
     partners_.clear();
     const int end = static_cast<int>(t_.sites_.size());
-    const int* later = nullptr;
-    std::size_t count = 0;
-    if (t_.settings_.everyPair) {
-      laterSites_.resize(static_cast<std::size_t>(end - i - 1));
-      for (int j = i + 1; j < end; ++j) laterSites_[static_cast<std::size_t>(j - i - 1)] = j;
-      later = laterSites_.data();
-      count = laterSites_.size();
-    } else if (t_.sweepUsable_) {
+    if (t_.sweepUsable_ && !t_.settings_.everyPair) {
       laterSites_.clear();
       sweep_.laterSitesInSight(i, laterSites_);
-      later = laterSites_.data();
-      count = laterSites_.size();
     } else {
-      const std::uint32_t first = t_.regionStart_[static_cast<std::size_t>(i)];
-      const std::uint32_t last = t_.regionStart_[static_cast<std::size_t>(i) + 1];
-      if (last - first == 1) {
-        // One region, the usual case: its sites after i, as they are.
-        const std::uint32_t region = t_.regionsOfSite_[first];
-        const int* from = t_.sitesOfRegion_.data() + t_.siteStart_[region];
-        const int* to = t_.sitesOfRegion_.data() + t_.siteStart_[region + 1];
-        later = std::upper_bound(from, to, i);
-        count = static_cast<std::size_t>(to - later);
-      } else {
-        // Several: their site lists (each in order) merged one by one, each site once.
-        laterSites_.clear();
-        for (std::uint32_t r = first; r < last; ++r) {
-          const std::uint32_t region = t_.regionsOfSite_[r];
-          const int* from = t_.sitesOfRegion_.data() + t_.siteStart_[region];
-          const int* to = t_.sitesOfRegion_.data() + t_.siteStart_[region + 1];
-          const int* after = std::upper_bound(from, to, i);
-          merged_.resize(laterSites_.size() + static_cast<std::size_t>(to - after));
-          std::merge(laterSites_.begin(), laterSites_.end(), after, to, merged_.begin());
-          laterSites_.swap(merged_);
-        }
-        laterSites_.erase(std::unique(laterSites_.begin(), laterSites_.end()), laterSites_.end());
-        later = laterSites_.data();
-        count = laterSites_.size();
-      }
+      laterSites_.resize(static_cast<std::size_t>(end - i - 1));
+      for (int j = i + 1; j < end; ++j) laterSites_[static_cast<std::size_t>(j - i - 1)] = j;
     }
+    const int* later = laterSites_.data();
+    const std::size_t count = laterSites_.size();
     // The later sites go in batches through the two cheap tests, written without branches
     // (their outcomes are coin tosses); the pairs left take the sight test.
     const Site pi = t_.sites_[static_cast<std::size_t>(i)];
@@ -653,8 +624,7 @@ class PairTracer {
   std::vector<CentrePlace> places_;
   std::size_t candidateCount_ = 0;
   std::vector<int> partners_;    // the later sites that pass the tests with the current site
-  std::vector<int> laterSites_;  // the later sites to test, where they are gathered
-  std::vector<int> merged_;      // where laterSites_ is merged with one more region's sites
+  std::vector<int> laterSites_;  // the later sites to test
 };
 
 }  // namespace vintrel
