@@ -250,7 +250,7 @@ class PairTracer {
     double surelyPos = std::numeric_limits<double>::infinity();
     const auto consider = [&](std::uint32_t index) {
       if (index == t_.noCell_ || index == piIndex || index == pjIndex) return;
-      const CellPoint c = t_.points_[index];
+      const CellPoint c = t_.pointOf(index);
       const double side = s1.numerator(c.x, c.y);
       if (side == 0.0) return;
       // A candidate whose centre certainly lies beyond the surest bound of its side so far cannot
@@ -429,7 +429,7 @@ class PairTracer {
     double surelyPos = std::numeric_limits<double>::infinity();
     const auto place = [&](std::size_t e) {
       const std::uint32_t index = candidates_[e];
-      const CellPoint c = t_.points_[index];
+      const CellPoint c = t_.pointOf(index);
       CentrePlace& at = places_[e];
       at.located = index != piIndex && index != pjIndex && at.side != 0.0 &&
                    estimate.locate(c.x, c.y, at.side, at.t, at.margin);
@@ -443,7 +443,7 @@ class PairTracer {
     // which most of the farther candidates are settled from their distance alone.
     const double nearSquared = (s1.root * 0.5 + kNear) * (s1.root * 0.5 + kNear);
     for (std::size_t e = 0; e < candidateCount_; ++e) {
-      const CellPoint c = t_.points_[candidates_[e]];
+      const CellPoint c = t_.pointOf(candidates_[e]);
       CentrePlace& at = places_[e];
       at.side = s1.numerator(c.x, c.y);
       at.near = (c.x - mx) * (c.x - mx) + (c.y - my) * (c.y - my) <= nearSquared;
@@ -453,7 +453,7 @@ class PairTracer {
       CentrePlace& at = places_[e];
       if (at.near) continue;
       const std::uint32_t index = candidates_[e];
-      const CellPoint c = t_.points_[index];
+      const CellPoint c = t_.pointOf(index);
       // A candidate that would be located with its centre certainly beyond the surest bound of
       // its side is passed over below as it would be once placed: its place is taken as an
       // infinity on its side, which no bound reaches.
@@ -485,7 +485,7 @@ class PairTracer {
           (side < 0.0 ? upTo < surelyNeg || (bounds.haveNeg && upTo < bounds.negD)
                       : downTo > surelyPos || (bounds.havePos && downTo > bounds.posD)))
         continue;  // its circumcentre would not move the bound
-      const CellPoint c = t_.points_[index];
+      const CellPoint c = t_.pointOf(index);
       bool centred = false;
       PlanePoint v;
       if (side != 0.0) {

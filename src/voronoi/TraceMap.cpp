@@ -110,7 +110,6 @@ void TraceMap::buildNearestObstacles() {
   const std::size_t cells = width * static_cast<std::size_t>(height_);
   noCell_ = static_cast<std::uint32_t>(cells);
   walkCells_.resize(cells);
-  points_.resize(cells);
   const double threshold = settings_.threshold;
   const double scan = settings_.scanThreshold;
   const std::size_t stride = width + 2;
@@ -122,11 +121,9 @@ void TraceMap::buildNearestObstacles() {
     const double* row = rowOf(y);
     const std::size_t start = static_cast<std::size_t>(y - south_) * width;
     WalkCell* walk = &walkCells_[start];
-    CellPoint* point = &points_[start];
     std::uint32_t west = noCell_;
     for (std::size_t i = 0; i < width; ++i) {
       const auto index = static_cast<std::uint32_t>(start + i);
-      point[i] = {west_ + static_cast<int>(i), y};
       if (row[i] >= scan) {
         walk[i] = {{row[i] >= threshold ? index : noCell_, noCell_, noCell_, noCell_}};
         west = index;

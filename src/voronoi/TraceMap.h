@@ -65,6 +65,12 @@ class TraceMap {
     return static_cast<std::size_t>(y - south_) * static_cast<std::size_t>(width_) +
            static_cast<std::size_t>(x - west_);
   }
+  // The coordinates of an extent cell from its flat index. Worked out rather than looked up: the
+  // cells a walk gathers lie all over the map, and a division costs less than a cache miss.
+  CellPoint pointOf(std::uint32_t index) const {
+    const auto width = static_cast<std::uint32_t>(width_);
+    return {west_ + static_cast<int>(index % width), south_ + static_cast<int>(index / width)};
+  }
   double valueInside(int x, int y) const { return paddedValue(x, y); }
   // Cells of the extent and its one-cell border.
   double paddedValue(int x, int y) const {
@@ -89,7 +95,6 @@ class TraceMap {
   std::vector<std::uint8_t> blocks_;
   std::vector<WalkCell> walkCells_;
   std::uint32_t noCell_ = 0;  // one past the last cell
-  std::vector<CellPoint> points_;  // each extent cell's coordinates, by flat index
   std::vector<Site> sites_;
   // Sites by row, north to south: row north_ - y holds sites_[rowStart_[r] .. rowStart_[r + 1]);
   // and by column: column x - west_ holds byColumn_[columnStart_[c] .. columnStart_[c + 1]),
