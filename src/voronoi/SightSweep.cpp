@@ -61,10 +61,11 @@ void SightSweep::addSites(const Frame& f, int px, int py, int u, int wLo, int wH
 // cell is trunc(x m) + c with c = y1 - trunc(x1 m): two truncations, each of less than a cell, and
 // of the same sign when x and x1 have the same sign (then less than one cell in all, else less
 // than two). Along y it is trunc((y - c) / m) with c = y1 - trunc(x1 m): the first truncation
-// moves it by less than 1 / |m| = s, towards x1's side of zero, the second by less than one cell,
-// towards zero. So where x1 >= 0 and the cell's x >= 1 the cell lies at most 1 + s west of the
-// line and never east of it; where x1 <= 0 and x <= -1 the other way round; and anywhere within
-// 1 + s. kSlack covers the rounding of the walk's arithmetic and of the sweep's.
+// moves it by less than 1 / |m| = s, west where x1 >= 0 and east where x1 <= 0 (as truncating x1
+// itself would), the second by less than one cell, towards zero. So where x1 >= 0 and the cell's
+// x >= 1 the cell lies at most 1 + s west of the line and never east of it; where x1 <= 0 and
+// x <= -1 the other way round; and anywhere within 1 + s. kSlack covers the rounding of the
+// walk's arithmetic and of the sweep's.
 void SightSweep::offsetsAt(const Frame& f, TraceMap::Site p, int u, double slopeLo,
                            double slopeHi, int& lo, int& hi) const {
   const double du = u;

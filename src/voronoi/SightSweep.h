@@ -11,7 +11,8 @@ class SightSweep {
   // The sight test of sites p and q walks one cell per step of the longer axis of q - p and
   // visits every step strictly between the two. At step u from p the walk's other coordinate w
   // stays within two cells of the straight line's, u times the slope s = |minor| / |major| of
-  // q - p (each of the walk's two truncations moves it by less than one cell), and from one step
+  // q - p (each of the walk's two truncations moves it by less than one cell; offsetsAt works the
+  // reach out more closely), and from one step
   // to the next it moves by none or one cell, always the same way. So when the test passes, for
   // every step u between the sites there is a cell that does not block sight, less than two cells
   // from u s and next to the last such cell. The sweep follows every slope at once: at each step
