@@ -284,8 +284,9 @@ BENCHMARK(BM_TwoCoreGain)
 
 // The whole maps, new calculation, one and two threads; Willow with and without unknown cells
 // as obstacles. The every-pair runs are for BM_Whole filters given by hand (they take minutes).
-// The 4000 x 4000 building (map 3) is left out of the run: one free space of about a million wall
-// cells still takes hours; --write-maps writes it for whole-command timing.
+// The 4000 x 4000 building (map 3) is left out of the run: its million sites take a quarter of an
+// hour on one thread, most of it in walks of whole bisectors across the map for the pairs that
+// draw; --write-maps writes it (and --write-rooms smaller ones) for whole-command timing.
 BENCHMARK(BM_Whole)
     ->ArgsProduct({{0, 1, 2}, {1, 2}, {0, 1}, {0}})
     ->Unit(benchmark::kMillisecond)
@@ -305,11 +306,22 @@ int writeWholeMaps(const std::string& folder) {
   return 0;
 }
 
+// Writes the building of rooms and corridors at another size, for seeing how time grows with it.
+int writeRooms(int size, const std::string& path) {
+  if (size < 8 || size > 20000 || !roomsAndCorridors(size)->saveCompact(path)) {
+    std::fprintf(stderr, "cannot write a building of size %d to %s\n", size, path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace vintrel
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write-maps") return vintrel::writeWholeMaps(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--write-rooms")
+    return vintrel::writeRooms(std::atoi(argv[2]), argv[3]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 namespace vintrel {
 
@@ -39,6 +40,29 @@ class CentreEstimate {
     const double perSine = std::abs(root * std::sqrt(toSiteSquared) * perSide);
     margin = 2.0 * kAngleError * (2.0 * std::abs(t) + half) * perSine + 1e-6 * (1.0 + std::abs(t) + half);
     return true;
+  }
+
+  // How far from the sites' line, on c's own side, the calculated centre of a candidate that
+  // locate places certainly lies, from c's distance R to the midpoint alone (minus infinity when
+  // that says nothing). When R > h, t has the sign of side and |t| = (R^2 - h^2) / (2 |s|), at
+  // least (R^2 - h^2) / (2 R) because the sites' line passes through the midpoint (|s| <= R); and
+  // the margin stays below 0.009 |t| + 0.0041 h + 1e-6 (locate places c only where the sine
+  // exceeds 0.01). So t + margin <= -r on the negative side and t - margin >= r on the positive
+  // side, r being the value returned; the slack covers the rounding of both calculations.
+  double leastPlace(double cx, double cy) const {
+    const double qx = cx - mx;
+    const double qy = cy - my;
+    const double toMidSquared = qx * qx + qy * qy;
+    if (!(toMidSquared > halfSquared)) return -std::numeric_limits<double>::infinity();
+    return 0.99 * (toMidSquared - halfSquared) / (2.0 * std::sqrt(toMidSquared)) - 0.005 * half -
+           1e-5;
+  }
+
+  // Whether locate places c (side is c's signed-distance numerator, not zero).
+  bool locates(double cx, double cy, double side) const {
+    const double tx = cx - pix;
+    const double ty = cy - piy;
+    return side * side > kClearCrossing * kClearCrossing * root * root * (tx * tx + ty * ty);
   }
 
  private:

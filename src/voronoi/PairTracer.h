@@ -14,6 +14,7 @@
 #include "voronoi/ExtentClip.h"
 #include "voronoi/Geometry.h"
 #include "voronoi/LineWalk.h"
+#include "voronoi/SightSweep.h"
 #include "voronoi/SiteEdges.h"
 #include "voronoi/TraceMap.h"
 
@@ -37,6 +38,7 @@ class PairTracer {
       : t_(map),
         keys_(keys),
         countsWanted_(countsWanted),
+        sweep_(map),
         stamps_(map.walkCells_.size() + 1, 0),
         candidates_(4 * static_cast<std::size_t>(std::max(map.width_, map.height_)) + 1),
         places_(candidates_.size()) {}
@@ -172,46 +174,22 @@ class PairTracer {
   }
 
   // Fills partners_ with the later sites that pass the four tests with site i (sight, not the
-  // same cell, the least gap, a free midpoint), in site order. Only sites that share a sight
-  // region with site i are tested (see buildSightRegions), unless every pair is to be tested.
-  // False when a flag stopped it.
+  // same cell, the least gap, a free midpoint), in site order. Only the later sites that the
+  // sight sweep finds may be in sight are tested (see SightSweep), unless every pair is to be
+  // tested or the extent's coordinates are too large for the sweep's margins. False when a flag
+  // stopped it.
   bool findPartners(int i, const std::atomic<bool>& stop, const std::atomic<bool>* cancel) {
     partners_.clear();
     const int end = static_cast<int>(t_.sites_.size());
-    const int* later = nullptr;
-    std::size_t count = 0;
-    if (t_.settings_.everyPair) {
+    if (t_.sweepUsable_ && !t_.settings_.everyPair) {
+      laterSites_.clear();
+      sweep_.laterSitesInSight(i, laterSites_);
+    } else {
       laterSites_.resize(static_cast<std::size_t>(end - i - 1));
       for (int j = i + 1; j < end; ++j) laterSites_[static_cast<std::size_t>(j - i - 1)] = j;
-      later = laterSites_.data();
-      count = laterSites_.size();
-    } else {
-      const std::uint32_t first = t_.regionStart_[static_cast<std::size_t>(i)];
-      const std::uint32_t last = t_.regionStart_[static_cast<std::size_t>(i) + 1];
-      if (last - first == 1) {
-        // One region, the usual case: its sites after i, as they are.
-        const std::uint32_t region = t_.regionsOfSite_[first];
-        const int* from = t_.sitesOfRegion_.data() + t_.siteStart_[region];
-        const int* to = t_.sitesOfRegion_.data() + t_.siteStart_[region + 1];
-        later = std::upper_bound(from, to, i);
-        count = static_cast<std::size_t>(to - later);
-      } else {
-        // Several: their site lists (each in order) merged one by one, each site once.
-        laterSites_.clear();
-        for (std::uint32_t r = first; r < last; ++r) {
-          const std::uint32_t region = t_.regionsOfSite_[r];
-          const int* from = t_.sitesOfRegion_.data() + t_.siteStart_[region];
-          const int* to = t_.sitesOfRegion_.data() + t_.siteStart_[region + 1];
-          const int* after = std::upper_bound(from, to, i);
-          merged_.resize(laterSites_.size() + static_cast<std::size_t>(to - after));
-          std::merge(laterSites_.begin(), laterSites_.end(), after, to, merged_.begin());
-          laterSites_.swap(merged_);
-        }
-        laterSites_.erase(std::unique(laterSites_.begin(), laterSites_.end()), laterSites_.end());
-        later = laterSites_.data();
-        count = laterSites_.size();
-      }
     }
+    const int* later = laterSites_.data();
+    const std::size_t count = laterSites_.size();
     // The later sites go in batches through the two cheap tests, written without branches
     // (their outcomes are coin tosses); the pairs left take the sight test.
     const Site pi = t_.sites_[static_cast<std::size_t>(i)];
@@ -239,6 +217,9 @@ class PairTracer {
         if (lineOfSight(pi.x, pi.y, pj.x, pj.y)) partners_.push_back(j);
       }
     }
+    // The sweep reports sites in its own order, some more than once.
+    std::sort(partners_.begin(), partners_.end());
+    partners_.erase(std::unique(partners_.begin(), partners_.end()), partners_.end());
     return true;
   }
 
@@ -269,10 +250,15 @@ class PairTracer {
     double surelyPos = std::numeric_limits<double>::infinity();
     const auto consider = [&](std::uint32_t index) {
       if (index == t_.noCell_ || index == piIndex || index == pjIndex) return;
-      const CellPoint c = t_.points_[index];
+      const CellPoint c = t_.pointOf(index);
       const double side = s1.numerator(c.x, c.y);
+      if (side == 0.0) return;
+      // A candidate whose centre certainly lies beyond the surest bound of its side so far cannot
+      // tighten it, and is passed over before it is located.
+      const double least = estimate.leastPlace(c.x, c.y);
+      if (side < 0.0 ? -least <= surelyNeg : least >= surelyPos) return;
       double t = 0.0, margin = 0.0;
-      if (side == 0.0 || !estimate.locate(c.x, c.y, side, t, margin)) return;
+      if (!estimate.locate(c.x, c.y, side, t, margin)) return;
       if (side < 0.0)
         surelyNeg = std::max(surelyNeg, t - margin);
       else
@@ -441,18 +427,48 @@ class PairTracer {
     const CentreEstimate estimate(pix, piy, mx, my, s1.root);
     double surelyNeg = -std::numeric_limits<double>::infinity();
     double surelyPos = std::numeric_limits<double>::infinity();
-    for (std::size_t e = 0; e < candidateCount_; ++e) {
+    const auto place = [&](std::size_t e) {
       const std::uint32_t index = candidates_[e];
-      const CellPoint c = t_.points_[index];
-      CentrePlace& place = places_[e];
-      place.side = s1.numerator(c.x, c.y);
-      place.located = index != piIndex && index != pjIndex && place.side != 0.0 &&
-                      estimate.locate(c.x, c.y, place.side, place.t, place.margin);
-      if (!place.located) continue;
-      if (place.side < 0.0)
-        surelyNeg = std::max(surelyNeg, place.t - place.margin);
+      const CellPoint c = t_.pointOf(index);
+      CentrePlace& at = places_[e];
+      at.located = index != piIndex && index != pjIndex && at.side != 0.0 &&
+                   estimate.locate(c.x, c.y, at.side, at.t, at.margin);
+      if (!at.located) return;
+      if (at.side < 0.0)
+        surelyNeg = std::max(surelyNeg, at.t - at.margin);
       else
-        surelyPos = std::min(surelyPos, place.t + place.margin);
+        surelyPos = std::min(surelyPos, at.t + at.margin);
+    };
+    // The candidates near the midpoint are placed first: they give the surest bounds, against
+    // which most of the farther candidates are settled from their distance alone.
+    const double nearSquared = (s1.root * 0.5 + kNear) * (s1.root * 0.5 + kNear);
+    for (std::size_t e = 0; e < candidateCount_; ++e) {
+      const CellPoint c = t_.pointOf(candidates_[e]);
+      CentrePlace& at = places_[e];
+      at.side = s1.numerator(c.x, c.y);
+      at.near = (c.x - mx) * (c.x - mx) + (c.y - my) * (c.y - my) <= nearSquared;
+      if (at.near) place(e);
+    }
+    for (std::size_t e = 0; e < candidateCount_; ++e) {
+      CentrePlace& at = places_[e];
+      if (at.near) continue;
+      const std::uint32_t index = candidates_[e];
+      const CellPoint c = t_.pointOf(index);
+      // A candidate that would be located with its centre certainly beyond the surest bound of
+      // its side is passed over below as it would be once placed: its place is taken as an
+      // infinity on its side, which no bound reaches.
+      if (index != piIndex && index != pjIndex && at.side != 0.0 &&
+          estimate.locates(c.x, c.y, at.side)) {
+        const double least = estimate.leastPlace(c.x, c.y);
+        if (at.side < 0.0 ? -least < surelyNeg : least > surelyPos) {
+          at.located = true;
+          at.t = at.side < 0.0 ? -std::numeric_limits<double>::infinity()
+                               : std::numeric_limits<double>::infinity();
+          at.margin = 0.0;
+          continue;
+        }
+      }
+      place(e);
     }
 
     for (std::size_t e = 0; e < candidateCount_ && bounds.valid; ++e) {
@@ -469,7 +485,7 @@ class PairTracer {
           (side < 0.0 ? upTo < surelyNeg || (bounds.haveNeg && upTo < bounds.negD)
                       : downTo > surelyPos || (bounds.havePos && downTo > bounds.posD)))
         continue;  // its circumcentre would not move the bound
-      const CellPoint c = t_.points_[index];
+      const CellPoint c = t_.pointOf(index);
       bool centred = false;
       PlanePoint v;
       if (side != 0.0) {
@@ -591,6 +607,7 @@ class PairTracer {
   const TraceMap& t_;
   DirectionKeys& keys_;
   bool countsWanted_;
+  SightSweep sweep_;
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
   std::vector<std::uint32_t> candidates_;
@@ -601,12 +618,13 @@ class PairTracer {
     double t;
     double margin;
     bool located;
+    bool near;  // within kNear cells of the circle through the sites about their midpoint
   };
+  static constexpr double kNear = 4.0;
   std::vector<CentrePlace> places_;
   std::size_t candidateCount_ = 0;
   std::vector<int> partners_;    // the later sites that pass the tests with the current site
-  std::vector<int> laterSites_;  // the later sites to test, where they are gathered
-  std::vector<int> merged_;      // where laterSites_ is merged with one more region's sites
+  std::vector<int> laterSites_;  // the later sites to test
 };
 
 }  // namespace vintrel

@@ -48,7 +48,7 @@ bool TraceMap::copy(const FloatGrid& map, const VoronoiSettings& settings) {
 
 void TraceMap::prepare() {
   findSites();
-  buildSightRegions();
+  indexSites();
   buildNearestObstacles();
   computeDiagonal();
 }
@@ -81,88 +81,25 @@ void TraceMap::findSites() {
   }
 }
 
-// The sight test walks from one site to the other, one cell per step of the longer axis; the
-// other coordinate stays within two cells of the straight line between the sites (each of its
-// two truncations moves it by less than one cell) and changes by at most one cell per step. So
-// when the test passes between sites at least two steps apart (as any pair that keeps the least
-// gap is), the cells it visits other than the sites themselves form an 8-connected chain of
-// cells that do not block sight, hence lie in one sight region; the first and the last of them
-// lie within three cells of one site and of the other (within one step along the longer axis,
-// within three across). Two sites sharing no region within three cells never see each other;
-// pairs closer than two steps fail the gap anyway. The chain may pass at most two cells beyond
-// the extent, where the map reads the border or its default, and the regions are found there
-// too.
-void TraceMap::buildSightRegions() {
-  constexpr int kReach = 3;
-  const std::int64_t w = std::int64_t{width_} + 2 * kReach;
-  const std::int64_t h = std::int64_t{height_} + 2 * kReach;
-  const auto index = [w](std::int64_t gx, std::int64_t gy) {
-    return static_cast<std::size_t>(gy * w + gx);
-  };
-  // 0 where a cell blocks sight, else its region from 1 on (unlabelled: kOpen).
-  constexpr std::uint32_t kOpen = UINT32_MAX;
-  std::vector<std::uint32_t> labels(static_cast<std::size_t>(w * h), 0);
-  const bool outsideBlocks = mapDefault_ >= settings_.freeThreshold;
-  for (std::int64_t gy = 0; gy < h; ++gy) {
-    const std::int64_t y = std::int64_t{south_} - kReach + gy;
-    for (std::int64_t gx = 0; gx < w; ++gx) {
-      const std::int64_t x = std::int64_t{west_} - kReach + gx;
-      const bool inRange = x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX;
-      const bool blocks = inRange ? blocksAt(static_cast<int>(x), static_cast<int>(y))
-                                  : outsideBlocks;
-      labels[index(gx, gy)] = blocks ? 0 : kOpen;
-    }
-  }
-  std::uint32_t regions = 0;
-  // Cells labelled but not yet spread from, by index (the grid holds fewer than 2^32 cells).
-  std::vector<std::uint32_t> pending;
-  for (std::size_t start = 0; start < labels.size(); ++start) {
-    if (labels[start] != kOpen) continue;
-    labels[start] = ++regions;
-    pending.push_back(static_cast<std::uint32_t>(start));
-    while (!pending.empty()) {
-      const std::size_t at = pending.back();
-      pending.pop_back();
-      const std::int64_t gx = static_cast<std::int64_t>(at) % w;
-      const std::int64_t gy = static_cast<std::int64_t>(at) / w;
-      for (std::int64_t ny = std::max<std::int64_t>(gy - 1, 0); ny <= std::min(gy + 1, h - 1); ++ny)
-        for (std::int64_t nx = std::max<std::int64_t>(gx - 1, 0); nx <= std::min(gx + 1, w - 1);
-             ++nx) {
-          std::uint32_t& label = labels[index(nx, ny)];
-          if (label != kOpen) continue;
-          label = regions;
-          pending.push_back(static_cast<std::uint32_t>(index(nx, ny)));
-        }
-    }
-  }
-  // Each site's regions within kReach cells, then each region's sites in site order.
-  regionStart_.assign(1, 0);
-  regionsOfSite_.clear();
-  std::vector<std::uint32_t> sitesIn(static_cast<std::size_t>(regions) + 2, 0);
+void TraceMap::indexSites() {
+  const auto rows = static_cast<std::size_t>(height_);
+  const auto columns = static_cast<std::size_t>(width_);
+  rowStart_.assign(rows + 1, 0);
+  columnStart_.assign(columns + 1, 0);
   for (const Site& site : sites_) {
-    const std::size_t firstOfSite = regionsOfSite_.size();
-    const std::int64_t gx = std::int64_t{site.x} - west_ + kReach;
-    const std::int64_t gy = std::int64_t{site.y} - south_ + kReach;
-    for (std::int64_t ny = gy - kReach; ny <= gy + kReach; ++ny)
-      for (std::int64_t nx = gx - kReach; nx <= gx + kReach; ++nx) {
-        const std::uint32_t label = labels[index(nx, ny)];
-        if (label == 0) continue;
-        if (std::find(regionsOfSite_.begin() + static_cast<std::ptrdiff_t>(firstOfSite),
-                      regionsOfSite_.end(), label) != regionsOfSite_.end())
-          continue;
-        regionsOfSite_.push_back(label);
-        ++sitesIn[label + 1];
-      }
-    regionStart_.push_back(static_cast<std::uint32_t>(regionsOfSite_.size()));
+    ++rowStart_[static_cast<std::size_t>(north_ - site.y) + 1];
+    ++columnStart_[static_cast<std::size_t>(site.x - west_) + 1];
   }
-  // Regions are numbered from 1: the lists start at siteStart_[region].
-  for (std::size_t r = 1; r < sitesIn.size(); ++r) sitesIn[r] += sitesIn[r - 1];
-  siteStart_ = sitesIn;
-  sitesOfRegion_.assign(regionsOfSite_.size(), 0);
-  std::vector<std::uint32_t> filled(sitesIn.begin(), sitesIn.end() - 1);
+  for (std::size_t r = 0; r < rows; ++r) rowStart_[r + 1] += rowStart_[r];
+  for (std::size_t c = 0; c < columns; ++c) columnStart_[c + 1] += columnStart_[c];
+  // Sites come north to south, so filling each column from its end leaves it south to north.
+  byColumn_.assign(sites_.size(), 0);
+  std::vector<std::uint32_t> filled(columnStart_.begin() + 1, columnStart_.end());
   for (std::size_t i = 0; i < sites_.size(); ++i)
-    for (std::uint32_t r = regionStart_[i]; r < regionStart_[i + 1]; ++r)
-      sitesOfRegion_[filled[regionsOfSite_[r]]++] = static_cast<int>(i);
+    byColumn_[--filled[static_cast<std::size_t>(sites_[i].x - west_)]] = static_cast<int>(i);
+  constexpr int kLargest = 1 << 22;
+  sweepUsable_ = west_ >= -kLargest && east_ <= kLargest && south_ >= -kLargest &&
+                 north_ <= kLargest;
 }
 
 void TraceMap::buildNearestObstacles() {
@@ -173,7 +110,6 @@ void TraceMap::buildNearestObstacles() {
   const std::size_t cells = width * static_cast<std::size_t>(height_);
   noCell_ = static_cast<std::uint32_t>(cells);
   walkCells_.resize(cells);
-  points_.resize(cells);
   const double threshold = settings_.threshold;
   const double scan = settings_.scanThreshold;
   const std::size_t stride = width + 2;
@@ -185,11 +121,9 @@ void TraceMap::buildNearestObstacles() {
     const double* row = rowOf(y);
     const std::size_t start = static_cast<std::size_t>(y - south_) * width;
     WalkCell* walk = &walkCells_[start];
-    CellPoint* point = &points_[start];
     std::uint32_t west = noCell_;
     for (std::size_t i = 0; i < width; ++i) {
       const auto index = static_cast<std::uint32_t>(start + i);
-      point[i] = {west_ + static_cast<int>(i), y};
       if (row[i] >= scan) {
         walk[i] = {{row[i] >= threshold ? index : noCell_, noCell_, noCell_, noCell_}};
         west = index;

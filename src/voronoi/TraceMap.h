@@ -12,7 +12,7 @@ namespace vintrel {
 // The flat copies of one map's extent that the pair tracing reads.
 class TraceMap {
   // The flat copies of one map's extent that the Voronoi pair tracing reads: the map's values with
-  // a border, the sites, the sight regions near each site and, per cell, what a bisector walk
+  // a border, the sites indexed by row and by column and, per cell, what a bisector walk
   // through it gathers. Made once per calculation; read-only, and so shared by all threads, while
   // the pairs are traced.
  public:
@@ -38,14 +38,14 @@ class TraceMap {
   // Copies what the calculation needs of the map (its extent's cells, default and allocated
   // bounds). False when the extent is too large.
   bool copy(const FloatGrid& map, const VoronoiSettings& settings);
-  // The sites, sight regions, nearest obstacles and least gap, from the copy.
+  // The sites and their index, nearest obstacles and least gap, from the copy.
   void prepare();
 
   const VoronoiSettings& settings() const { return settings_; }
   const std::vector<Site>& sites() const { return sites_; }
   int width() const { return width_; }
   int height() const { return height_; }
-  // Pairs the pair loop would test without the sight regions (outer sites that are not skipped,
+  // Pairs the pair loop would test without the sight sweep (outer sites that are not skipped,
   // each with every later site).
   std::int64_t pairsToTrace() const;
   // Any cell: what the map reads there.
@@ -53,9 +53,10 @@ class TraceMap {
 
  private:
   friend class PairTracer;
+  friend class SightSweep;
 
   void findSites();
-  void buildSightRegions();
+  void indexSites();
   void buildNearestObstacles();
   void computeDiagonal();
 
@@ -63,6 +64,12 @@ class TraceMap {
   std::size_t cellIndex(int x, int y) const {
     return static_cast<std::size_t>(y - south_) * static_cast<std::size_t>(width_) +
            static_cast<std::size_t>(x - west_);
+  }
+  // The coordinates of an extent cell from its flat index. Worked out rather than looked up: the
+  // cells a walk gathers lie all over the map, and a division costs less than a cache miss.
+  CellPoint pointOf(std::uint32_t index) const {
+    const auto width = static_cast<std::uint32_t>(width_);
+    return {west_ + static_cast<int>(index % width), south_ + static_cast<int>(index / width)};
   }
   double valueInside(int x, int y) const { return paddedValue(x, y); }
   // Cells of the extent and its one-cell border.
@@ -88,16 +95,16 @@ class TraceMap {
   std::vector<std::uint8_t> blocks_;
   std::vector<WalkCell> walkCells_;
   std::uint32_t noCell_ = 0;  // one past the last cell
-  std::vector<CellPoint> points_;  // each extent cell's coordinates, by flat index
   std::vector<Site> sites_;
-  // The sight regions (8-connected groups of cells that do not block sight, the extent's
-  // surroundings included) within three cells of each site: site i's are
-  // regionsOfSite_[regionStart_[i] .. regionStart_[i + 1]); and the sites near each region, in
-  // site order: region r's are sitesOfRegion_[siteStart_[r] .. siteStart_[r + 1]).
-  std::vector<std::uint32_t> regionStart_;
-  std::vector<std::uint32_t> regionsOfSite_;
-  std::vector<std::uint32_t> siteStart_;
-  std::vector<int> sitesOfRegion_;
+  // Sites by row, north to south: row north_ - y holds sites_[rowStart_[r] .. rowStart_[r + 1]);
+  // and by column: column x - west_ holds byColumn_[columnStart_[c] .. columnStart_[c + 1]),
+  // indices of sites south to north.
+  std::vector<std::uint32_t> rowStart_;
+  std::vector<int> byColumn_;
+  std::vector<std::uint32_t> columnStart_;
+  // Whether the sight sweep may choose the pairs to test (see SightSweep): the extent's
+  // coordinates are small enough for its margins.
+  bool sweepUsable_ = false;
   double diagonal_ = 0.0;
   // Pairs of sites whose squared distance is below this give no edge.
   std::int64_t minGapSquared_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +48,32 @@ inline GridMap cropOf(const GridMap& source, int x0, int y0, int width, int heig
       if (v == crop.defaultValue()) crop.set(v, x, y);
     }
   return crop;
+}
+
+// A building: blocks of `block` cells between corridors `corridor` cells wide, each block four
+// rooms with walls two cells thick and a door `door` cells wide in the middle of each room's side
+// onto a corridor, a pillar in each room; walls 1.0, free 0.0, placed from (x0, y0).
+inline GridMap building(int size, int block, int corridor, int door, int x0, int y0) {
+  GridMap map = blankMap();
+  constexpr int kWall = 2;
+  const int span = block - corridor, half = span / 2;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const bool outer = x < kWall || y < kWall || x >= size - kWall || y >= size - kWall;
+      const int lx = x % block - corridor, ly = y % block - corridor;
+      bool wall = outer;
+      if (!outer && lx >= 0 && ly >= 0) {
+        const bool wallX = lx < kWall || (lx >= half - 1 && lx <= half) || lx >= span - kWall;
+        const bool wallY = ly < kWall || (ly >= half - 1 && ly <= half) || ly >= span - kWall;
+        const int roomX = lx < half ? lx : lx - half, roomY = ly < half ? ly : ly - half;
+        const bool doorX = (lx < kWall || lx >= span - kWall) && std::abs(roomY - half / 2) < door;
+        const bool doorY = (ly < kWall || ly >= span - kWall) && std::abs(roomX - half / 2) < door;
+        const bool pillar = roomX == half / 3 && roomY == half / 3;
+        wall = ((wallX || wallY) && !doorX && !doorY) || pillar;
+      }
+      map.set(wall ? 1.0 : 0.0, x0 + x, y0 + y);
+    }
+  return map;
 }
 
 // The compact file a grid saves as, for byte-for-byte comparison.

@@ -17,6 +17,7 @@ namespace vintrel {
 namespace {
 
 using testing::blankMap;
+using testing::building;
 using testing::compactText;
 using testing::cropOf;
 using testing::mapFromRows;
@@ -582,6 +583,28 @@ TEST(VoronoiGraph, MatchesEveryPairWhereEdgesAreProvedEmptyFarFromTheMidpoint) {
     SCOPED_TRACE("window at " + std::to_string(w.x0) + "," + std::to_string(w.y0));
     const GridMap crop = cropOf(willow, w.x0, w.y0, w.width, w.height);
     expectSameAsEveryPair(crop, w.clearance, w.unknownIsObstacle, 2);
+  }
+}
+
+// Buildings of rooms and corridors, whose long straight walls and doors in line across the
+// corridors give sites in sight of each other far apart and through several doors.
+TEST(VoronoiGraph, MatchesTheOracleOnSmallBuildings) {
+  struct Case {
+    int size, block, corridor, door, x0, y0;
+    double clearance;
+    int threads;
+  };
+  const Case cases[] = {
+      {64, 32, 5, 2, 0, 0, 0.0, 1},
+      {64, 32, 5, 2, -30, -11, 1.0, 2},
+      {72, 36, 6, 3, 5, 9, 1.0, 1},
+      {56, 28, 4, 2, 0, 0, 2.0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("building of " + std::to_string(c.size) + " at " + std::to_string(c.x0) + "," +
+                 std::to_string(c.y0));
+    expectSameAsOracle(building(c.size, c.block, c.corridor, c.door, c.x0, c.y0), c.clearance,
+                       c.threads);
   }
 }
 
