@@ -22,7 +22,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== build and test: thread sanitizer (threaded parts)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVINTREL_GUI=OFF \
   -DVINTREL_BENCH=OFF -DVINTREL_SANITIZE=thread >/dev/null
-threaded=(test_app test_planning test_voronoi test_runs vintrel-cli)
+threaded=(test_app test_display test_planning test_voronoi test_runs vintrel-cli)
 cmake --build build-tsan -j "$jobs" --target "${threaded[@]}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L '^(app|planning|voronoi|runs)$'
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L '^(app|display|planning|voronoi|runs)$'
