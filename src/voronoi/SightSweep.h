@@ -8,21 +8,20 @@ namespace vintrel {
 
 // The later sites that one site may see, found by sweeping the lines its sight tests could walk.
 class SightSweep {
-  // The sight test of sites p and q walks one cell per step of the longer axis of q - p and
-  // visits every step strictly between the two. At step u from p the walk's other coordinate w
-  // stays within two cells of the straight line's, u times the slope s = |minor| / |major| of
-  // q - p (each of the walk's two truncations moves it by less than one cell; offsetsAt works the
-  // reach out more closely), and from one step
-  // to the next it moves by none or one cell, always the same way. So when the test passes, for
-  // every step u between the sites there is a cell that does not block sight, less than two cells
-  // from u s and next to the last such cell. The sweep follows every slope at once: at each step
-  // it keeps fans, each a run of cells that do not block sight together with the slopes that may
-  // put the walk in it, and a fan's cells at the next step are the free cells next to its run and
-  // within reach of its slopes. A site q is reported when its slope lies in a fan of the step
-  // before its own. Every later site that passes the sight test is therefore reported; the test
-  // itself still decides. Four sweeps cover the later sites: south of p with the walk along y
-  // (towards east and towards west) and along x (towards east and towards west), the last two
-  // including p's own row.
+  // The sight test of sites p and q walks one cell per step of the longer axis of q - p and visits
+  // every step strictly between the two. At step u from p the walk's other coordinate w stays within
+  // two cells of the straight line's, u times the slope s = |minor| / |major| of q - p (each of the
+  // walk's two truncations moves it by less than one cell; offsetsAt works the reach out more
+  // closely), and from one step to the next it moves by none or one cell, always the same way. So
+  // when the test passes, for every step u between the sites there is a cell that does not block
+  // sight, less than two cells from u s and next to the last such cell. The sweep follows every
+  // slope at once: at each step it keeps fans, each a run of cells that do not block sight together
+  // with the slopes that may put the walk in it, and a fan's cells at the next step are the free
+  // cells next to its run and within reach of its slopes. A site q is reported when its slope lies
+  // in a fan of the step before its own. Every later site that passes the sight test is therefore
+  // reported; the test itself still decides. Four sweeps cover the later sites: south of p with the
+  // walk along y (towards east and towards west) and along x (towards east and towards west), the
+  // last two including p's own row.
  public:
   explicit SightSweep(const TraceMap& map) : t_(map) {}
 
