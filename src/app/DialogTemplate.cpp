@@ -192,7 +192,7 @@ std::vector<DialogTemplate> buildTemplates() {
                   {Kind::CheckBox, 1049, "Unknown is an obstacle", 296, 70, 100, 10, false}}});
   // The map's size (shown) and its frame (edited).
   const auto entry = [](int id, int y) { return DialogItem{Kind::Field, id, "", 92, y, 90, 14, false}; };
-  all.push_back({"MAP_INFO_BOX", "Map Info", 200, 196,
+  all.push_back({"MAP_INFO_BOX", "Map Info", 200, 218,
                  {label("Size", 7, 9, 30, 8), {Kind::Label, 1101, "", 40, 9, 155, 16, false},
                   label("Cell size (m)", 7, 30, 80, 8), entry(1102, 28),
                   label("Origin x (m)", 7, 48, 80, 8), entry(1103, 46),
@@ -202,7 +202,8 @@ std::vector<DialogTemplate> buildTemplates() {
                   label("Occupied threshold", 7, 120, 80, 8), entry(1107, 118),
                   label("Mode (trinary, scale, raw)", 7, 138, 84, 8), entry(1108, 136),
                   {Kind::CheckBox, 1109, "Negate", 7, 156, 95, 10, false},
-                  ok(40, 175), cancel(110, 175)}});
+                  label("The origin is the world position of the map's\nbottom-left corner, as a ROS .yaml states it", 7, 172, 186, 18),
+                  ok(40, 197), cancel(110, 197)}});
   all.push_back({"ZONE_CODE_BOX", "Zone Code", 186, 95,
                  {ok(35, 68), cancel(99, 68), field(1063, 72, 45),
                   label("Enter the code to paint into the mask\n(0 - 100; keepout: 50 and above)", 31, 14, 139, 25)}});

@@ -46,6 +46,8 @@ enum class EditorAction {
   LoadMask,
   SaveMask,
   CloseMasks,
+  // Pictures of the map are exported, not saved: they lose the frame and the grey levels.
+  ExportPicture,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -100,6 +102,8 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::LoadMask, "Mask", "Load Mask...", {"Ctrl+Shift+O"}},
       {EditorAction::SaveMask, "Mask", "Save Mask...", {"Ctrl+Shift+S"}},
       {EditorAction::CloseMasks, "Mask", "Close Masks", {"Ctrl+Shift+W"}},
+      // A picture of the map in the window's grey levels (not a save: the map stays unsaved).
+      {EditorAction::ExportPicture, "File", "Export Picture...", {"Ctrl+Shift+E"}},
   };
   return actions;
 }

@@ -369,6 +369,7 @@ void MainWindow::perform(EditorAction action) {
       if (mapMode) saveMask(state_);
       break;
     case EditorAction::CloseMasks: closeMasks(state_); break;
+    case EditorAction::ExportPicture: exportPicture(state_); break;
     default:
       if (isReshapeAction(action)) reshapeMap(state_, action);
       break;

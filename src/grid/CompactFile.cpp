@@ -5,6 +5,7 @@
 #include <string>
 
 #include "grid/AtomicFile.h"
+#include "grid/CompactWriter.h"
 #include "grid/Grid3D.h"
 #include "grid/InputFile.h"
 #include "grid/NumberText.h"
@@ -25,17 +26,23 @@ bool saveCompactGrid(const FloatGrid& grid, const std::string& path) {
 }
 
 bool saveCompactGrid(const FloatGrid& grid, const std::string& path, std::string& error) {
+  if (!grid.canWalk(std::int64_t{grid.extent(DIR_EAST)} - grid.extent(DIR_WEST) + 1,
+                    std::int64_t{grid.extent(DIR_NORTH)} - grid.extent(DIR_SOUTH) + 1)) {
+    error = "cannot write " + path + ": " + spanTooLarge(grid.cellBudget());
+    return false;
+  }
+  return writeFileAtomically(path, [&](std::ostream& out) { return writeCompactGridTo(grid, out); }, error);
+}
+
+bool writeCompactGridTo(const FloatGrid& grid, std::ostream& out) {
   const int north = grid.extent(DIR_NORTH);
   const int south = grid.extent(DIR_SOUTH);
   const int east = grid.extent(DIR_EAST);
   const int west = grid.extent(DIR_WEST);
   const int layers = grid.layers();
   const auto width = static_cast<std::size_t>(std::int64_t{east} - west + 1);
-  if (!grid.canWalk(std::int64_t{east} - west + 1, std::int64_t{north} - south + 1)) {
-    error = "cannot write " + path + ": " + spanTooLarge(grid.cellBudget());
-    return false;
-  }
-  return writeFileAtomically(path, [&](std::ostream& out) {
+  if (!grid.canWalk(std::int64_t{east} - west + 1, std::int64_t{north} - south + 1)) return false;
+  {
     const std::string header = std::to_string(north) + ' ' + std::to_string(south) + ' ' +
                                std::to_string(east) + ' ' + std::to_string(west) + ' ' +
                                std::to_string(layers - 1) + ' ' +
@@ -67,7 +74,7 @@ bool saveCompactGrid(const FloatGrid& grid, const std::string& path, std::string
     }
     flush();
     return static_cast<bool>(out);
-  }, error);
+  }
 }
 
 bool loadCompactGrid(FloatGrid& grid, const std::string& path) {

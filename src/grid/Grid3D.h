@@ -207,6 +207,39 @@ class Grid3D {
     }
   }
 
+  // Makes the box (inclusive) the extent, whatever was written: a map that owns its bounds (the
+  // size its file declares, the size before an edit that undo gives back). The grid grows to hold
+  // the box, making no tile; false, with nothing changed, when that passes the budget or the box
+  // is inverted. Cells outside a smaller box keep their values but fall outside the extent.
+  bool setExtent(int west, int south, int east, int north) {
+    if (west > east || south > north) return false;
+    const int corners[2][2] = {{west, south}, {east, north}};
+    const int oldMinX = tileMinX_, oldMinY = tileMinY_, oldCols = tileCols_, oldRows = tileRows_;
+    for (const auto& corner : corners) {
+      while (!inBounds(corner[0], corner[1])) {
+        const int side = sideBeyond(corner[0], corner[1]);
+        if (!grow(tilesNeeded(side, corner[0], corner[1]), side)) {
+          tileMinX_ = oldMinX;
+          tileMinY_ = oldMinY;
+          tileCols_ = oldCols;
+          tileRows_ = oldRows;
+          return false;
+        }
+      }
+    }
+    extentWest_ = west;
+    extentSouth_ = south;
+    extentEast_ = east;
+    extentNorth_ = north;
+    empty_ = false;
+    return true;
+  }
+  // Makes the extent empty again, as after clear (undo of the first edit of a blank map).
+  void forgetExtent() {
+    extentEast_ = extentWest_ = extentNorth_ = extentSouth_ = 0;
+    empty_ = true;
+  }
+
   // Frees every tile and starts again with a single root tile at the origin. The extents keep
   // their values until the next write of a value other than the default re-establishes them.
   void clear() { reset(); }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace vintrel {
@@ -103,10 +104,54 @@ std::string checkFrame(const MapFrame& frame) {
            " m is not between 0.001 m and 100 m a cell";
   if (!std::isfinite(frame.originX) || !std::isfinite(frame.originY) || !std::isfinite(frame.yaw))
     return "the map's origin is not three finite numbers";
+  // The farthest cell a map addresses lies 2^31 cells from cell (0, 0); its corner, in
+  // millimetres, must be a finite number as every coordinate shown or written is.
+  const double reach = 2147483648.0 * frame.resolution;
+  if (!std::isfinite((std::fabs(frame.originX) + reach) * 1000.0) ||
+      !std::isfinite((std::fabs(frame.originY) + reach) * 1000.0) ||
+      std::fabs(frame.originX) > kFarthestOrigin || std::fabs(frame.originY) > kFarthestOrigin)
+    return "the map's origin lies so far out that its cells' world positions are not finite";
   if (!(0.0 <= frame.freeThresh && frame.freeThresh <= frame.occupiedThresh &&
         frame.occupiedThresh <= 1.0))
     return "the map needs 0 <= free_thresh <= occupied_thresh <= 1";
   return {};
+}
+
+double normalisedYaw(double yaw) {
+  constexpr double pi = std::numbers::pi;
+  if (!std::isfinite(yaw)) return yaw;
+  yaw = std::remainder(yaw, 2.0 * pi);  // [-pi, pi]
+  if (yaw <= -pi) yaw += 2.0 * pi;
+  if (std::fabs(yaw) <= 1e-12) yaw = 0.0;
+  return yaw;
+}
+
+void cellCornerOf(const MapFrame& frame, int x, int y, double& wx, double& wy) {
+  const double mx = x * frame.resolution;
+  const double my = y * frame.resolution;
+  wx = frame.originX + std::cos(frame.yaw) * mx - std::sin(frame.yaw) * my;
+  wy = frame.originY + std::sin(frame.yaw) * mx + std::cos(frame.yaw) * my;
+}
+
+MapFrame withCornerAt(const MapFrame& frame, int x, int y, double wx, double wy) {
+  MapFrame moved = frame;
+  if (x == 0 && y == 0) {
+    moved.originX = wx;
+    moved.originY = wy;
+    return moved;
+  }
+  MapFrame atZero = frame;
+  atZero.originX = 0.0;
+  atZero.originY = 0.0;
+  double dx = 0.0;
+  double dy = 0.0;
+  cellCornerOf(atZero, x, y, dx, dy);
+  moved.originX = wx - dx;
+  moved.originY = wy - dy;
+  // What is left of -12.2 m less 122 cells of 0.1 m is zero.
+  if (std::fabs(moved.originX) < 1e-9) moved.originX = 0.0;
+  if (std::fabs(moved.originY) < 1e-9) moved.originY = 0.0;
+  return moved;
 }
 
 std::string exactDecimal(double value) {

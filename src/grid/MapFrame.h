@@ -22,6 +22,10 @@ struct MapFrame {
   double freeThresh = 0.196;
   RosReadMode mode = RosReadMode::Trinary;
   std::string source;  // where the frame came from; empty for the plain frame of a new map
+  // The map's bounds are the box of cells its file declared (an image's size, the header of a
+  // compact map with a frame file), kept whatever cells hold; a map without (a compact map
+  // without a frame file, New Map) is as large as the cells written into it.
+  bool declaredBounds = false;
 
   // True for 0.1 m cells with cell (0, 0) at world (0, 0) and yaw 0 (whatever the ROS settings).
   bool isPlain() const;
@@ -60,11 +64,25 @@ const char* rosModeName(RosReadMode mode);
 // The smallest and largest cell sizes a frame accepts, in metres.
 inline constexpr double kSmallestResolution = 0.001;
 inline constexpr double kLargestResolution = 100.0;
+// The farthest origin a frame accepts, in metres (a million kilometres, far past any
+// geo-referenced map): within it a cell's position in millimetres keeps micrometres.
+inline constexpr double kFarthestOrigin = 1e9;
 
 // Empty when the numbers make a usable frame, otherwise a one-line reason (a resolution that is
-// not a finite number between 1 mm and 100 m, an origin that is not three finite numbers,
+// not a finite number between 1 mm and 100 m, an origin that is not three finite numbers or so
+// far out that the world positions of the cells a map can address are not finite millimetres,
 // thresholds outside 0 <= free <= occupied <= 1).
 std::string checkFrame(const MapFrame& frame);
+
+// The angle as the same direction in (-pi, pi] (a yaw read or typed as 7 is kept as 7 - 2 pi);
+// within 1e-12 of 0 it is 0.
+double normalisedYaw(double yaw);
+
+// The world position, in metres, of the south-west corner of cell (x, y) under the frame.
+void cellCornerOf(const MapFrame& frame, int x, int y, double& wx, double& wy);
+// The frame with its origin moved so that the corner of cell (x, y) sits at world (wx, wy)
+// metres (the origin as a .yaml states it is that corner of the map's bounds).
+MapFrame withCornerAt(const MapFrame& frame, int x, int y, double wx, double wy);
 
 // A length or angle written so that it reads back as the same number: six decimals when those
 // say it to a nanometre (0.050000), otherwise the shortest text that reads back exactly.

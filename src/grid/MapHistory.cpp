@@ -38,9 +38,25 @@ std::size_t MapHistory::bytesOf(const Step& step) {
   return bytes;
 }
 
+MapHistory::Bounds MapHistory::boundsOf(const GridMap& map) {
+  if (map.isEmpty()) return Bounds{};
+  return Bounds{false, map.extent(DIR_WEST), map.extent(DIR_SOUTH), map.extent(DIR_EAST),
+                map.extent(DIR_NORTH)};
+}
+
+void MapHistory::restoreBounds(GridMap& map, const Bounds& bounds) {
+  if (boundsOf(map) == bounds) return;
+  // The map held these bounds before, so its tiles already span them.
+  if (bounds.empty)
+    map.forgetExtent();
+  else
+    map.setExtent(bounds.west, bounds.south, bounds.east, bounds.north);
+}
+
 void MapHistory::begin(GridMap& map) {
   if (map_) commit();
   map_ = &map;
+  openBounds_ = boundsOf(map);
   open_.clear();
   seenBits_.clear();
   seenBeyond_.clear();
@@ -82,10 +98,12 @@ bool MapHistory::commit() {
   std::erase_if(open_, [](const CellChange& change) { return change.after == change.before; });
   Step step;
   step.cells = std::move(open_);
+  step.boundsBefore = openBounds_;
+  step.boundsAfter = boundsOf(map);
   open_ = {};
   seenBits_ = {};
   seenBeyond_ = {};
-  if (step.cells.empty()) return false;
+  if (step.cells.empty() && step.boundsBefore == step.boundsAfter) return false;
   if (step.cells.capacity() > step.cells.size() + step.cells.size() / 4) step.cells.shrink_to_fit();
   push(std::move(step));
   return true;
@@ -117,9 +135,10 @@ void MapHistory::push(Step&& step) {
   dropOldestOverCap();
 }
 
-void MapHistory::replaceWhole(GridMap& map, GridMap&& replacement) {
+void MapHistory::replaceWhole(GridMap& map, GridMap&& replacement, bool sameWorld) {
   if (map_) commit();
   Step step;
+  step.sameWorld = sameWorld;
   step.other = std::make_unique<GridMap>(std::move(map));
   map = std::move(replacement);
   step.other->setRecorder(nullptr);
@@ -150,6 +169,7 @@ bool MapHistory::undo(GridMap& map) {
   Step& step = steps_[--position_];
   if (step.other) return swapWith(map, step);
   for (auto it = step.cells.rbegin(); it != step.cells.rend(); ++it) map.set(it->before, it->x, it->y);
+  if (!step.frame) restoreBounds(map, step.boundsBefore);
   if (step.frame) map.setFrame(step.frame->before);
   return true;
 }
@@ -160,6 +180,7 @@ bool MapHistory::redo(GridMap& map) {
   Step& step = steps_[position_++];
   if (step.other) return swapWith(map, step);
   for (const CellChange& change : step.cells) map.set(change.after, change.x, change.y);
+  if (!step.frame) restoreBounds(map, step.boundsAfter);
   if (step.frame) map.setFrame(step.frame->after);
   return true;
 }
@@ -173,6 +194,7 @@ void MapHistory::abandon() {
   // got there, so restoring it allocates nothing.
   for (const CellChange& change : open_)
     if (map.get(change.x, change.y) != change.before) map.set(change.before, change.x, change.y);
+  restoreBounds(map, openBounds_);
   open_ = {};
   seenBits_ = {};
   seenBeyond_ = {};

@@ -60,7 +60,12 @@ class MapHistory : public CellChangeRecorder {
   // Replaces the whole map by another (a crop, a turn) as one step: the map becomes the
   // replacement and the step keeps the old map, frame included, counted against the cap at its
   // held bytes. Undo and redo swap the two. A step still open is committed first.
-  void replaceWhole(GridMap& map, GridMap&& replacement);
+  // sameWorld says whether the replacement's cells stand in the old map's world (a crop or a
+  // turn) or not (a flip mirrors it), for whatever is placed on the map when undo or redo swap.
+  void replaceWhole(GridMap& map, GridMap&& replacement, bool sameWorld = true);
+  // Whether the whole-map step undo (or redo) would take back keeps the world.
+  bool undoKeepsWorld() const { return !undoReplacesWhole() || steps_[position_ - 1].sameWorld; }
+  bool redoKeepsWorld() const { return !redoReplacesWhole() || steps_[position_].sameWorld; }
 
   // Forgets every step (a new or loaded map starts a new history); the map counts as saved.
   void clear();
@@ -90,12 +95,24 @@ class MapHistory : public CellChangeRecorder {
     MapFrame before;
     MapFrame after;
   };
+  // The map's extent (its bounds) before or after a step; empty for a map with no cells yet.
+  struct Bounds {
+    bool empty = true;
+    int west = 0, south = 0, east = 0, north = 0;
+    bool operator==(const Bounds&) const = default;
+  };
+  static Bounds boundsOf(const GridMap& map);
+  static void restoreBounds(GridMap& map, const Bounds& bounds);
   // A step keeps the cells it changed, or (alone) the frame it changed, or, for a whole-map
   // replacement, the other map; a cell step pays for neither.
   struct Step {
     std::vector<CellChange> cells;
+    // A cell step gives the map its size back too (a stroke past the edge widened it).
+    Bounds boundsBefore;
+    Bounds boundsAfter;
     std::unique_ptr<FrameChange> frame;
     std::unique_ptr<GridMap> other;
+    bool sameWorld = true;
     Step();
     Step(Step&&) noexcept;
     Step& operator=(Step&&) noexcept;
@@ -117,6 +134,7 @@ class MapHistory : public CellChangeRecorder {
   bool firstWrite(int x, int y);
 
   GridMap* map_ = nullptr;             // the map being recorded, between begin and commit
+  Bounds openBounds_;                  // its bounds at begin
   std::vector<CellChange> open_;
   // The cells the open step wrote: a bit per cell over the map's extent at begin (made on the
   // first write), a set for cells beyond it.

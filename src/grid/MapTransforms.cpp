@@ -109,15 +109,6 @@ double snapped(double v) {
 
 }  // namespace
 
-double normalisedYaw(double yaw) {
-  constexpr double pi = std::numbers::pi;
-  if (!std::isfinite(yaw)) return yaw;
-  yaw = std::remainder(yaw, 2.0 * pi);  // [-pi, pi]
-  if (yaw <= -pi) yaw += 2.0 * pi;
-  if (std::fabs(yaw) <= 1e-12) yaw = 0.0;
-  return yaw;
-}
-
 std::optional<CellBox> extentBox(const GridMap& map) {
   if (map.isEmpty()) return std::nullopt;
   return CellBox{map.extent(DIR_WEST), map.extent(DIR_EAST), map.extent(DIR_SOUTH),

@@ -63,7 +63,5 @@ bool flipMap(const GridMap& map, FlipAxis axis, GridMap& out, std::string& error
 bool turnByAngle(const GridMap& map, double degrees, TurnFrame rule, GridMap& out,
                  std::string& error);
 
-// A yaw in (-pi, pi]; within 1e-12 of 0 it is 0.
-double normalisedYaw(double yaw);
 
 }  // namespace vintrel

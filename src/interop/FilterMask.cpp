@@ -2,7 +2,11 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -200,13 +204,21 @@ bool writeFilterMask(const std::string& yamlPath, const GridMap& mask, const Fil
       return static_cast<bool>(out);
     };
   };
-  // All three are written beside their names before any is renamed into place; the description
-  // goes last, so that a mask never loads with another save's image.
+  // All three are written beside their names before any is renamed into place. The old
+  // description is removed before the image is renamed and the new one goes last, so that a
+  // crash part way leaves the old mask, a mask without description (which does not load), or the
+  // new one: a mask never loads with another save's image.
   PreparedFile image, params, yaml;
-  return image.prepare(imagePath, writeText(imageBytes), error) &&
-         params.prepare(infoPath, writeText(infoText), error) &&
-         yaml.prepare(yamlPath, writeText(description), error) && image.commit(error) &&
-         params.commit(error) && yaml.commit(error);
+  if (!image.prepare(imagePath, writeText(imageBytes), error) ||
+      !params.prepare(infoPath, writeText(infoText), error) ||
+      !yaml.prepare(yamlPath, writeText(description), error))
+    return false;
+  if (::unlink(yamlPath.c_str()) != 0 && errno != ENOENT) {
+    error = "cannot write " + yamlPath + ": " + std::strerror(errno);
+    return false;
+  }
+  syncFolderOf(yamlPath);
+  return image.commit(error) && params.commit(error) && yaml.commit(error);
 }
 
 bool readFilterMask(const std::string& yamlPath, const GridMap& map, MaskKind kind,

@@ -136,9 +136,12 @@ bool readFrameOrigin(const YAML::Node& node, MapFrame& frame, std::string& error
     error = "the map description's origin is not [x, y, yaw]";
     return false;
   }
-  return readNumber(node[0], "origin x", frame.originX, error) &&
-         readNumber(node[1], "origin y", frame.originY, error) &&
-         (node.size() < 3 || readNumber(node[2], "origin yaw", frame.yaw, error));
+  if (!readNumber(node[0], "origin x", frame.originX, error) ||
+      !readNumber(node[1], "origin y", frame.originY, error) ||
+      (node.size() == 3 && !readNumber(node[2], "origin yaw", frame.yaw, error)))
+    return false;
+  frame.yaw = normalisedYaw(frame.yaw);
+  return true;
 }
 
 bool readFrameFields(const YAML::Node& root, MapFrame& frame, std::string& error) {
@@ -397,8 +400,6 @@ void cornerOf(const MapFrame& frame, int west, int south, double& x, double& y) 
   y = frame.originY + std::sin(frame.yaw) * mx + std::cos(frame.yaw) * my;
 }
 
-// An origin within a nanometre of zero is zero (what is left of -12.2 m less 122 cells of 0.1 m).
-double withoutNoise(double metres) { return std::fabs(metres) < 1e-9 ? 0.0 : metres; }
 
 std::string describeMap(const std::string& imageName, int west, int south, RosReadMode mode,
                         const MapFrame& frame) {
@@ -465,9 +466,19 @@ bool readRosMapWith(const std::string& path, GridMap& map, bool streamRows, std:
   const std::int64_t highest = std::numeric_limits<int>::max();
   MapFrame& frame = info.frame;
   if (frame.source.empty()) frame.source = "ROS image " + path + " (map_server defaults)";
-  if (!originCell(frame.originX, frame.resolution, west) ||
-      !originCell(frame.originY, frame.resolution, south) || west < lowest || south < lowest ||
-      west + width - 1 > highest || south + height - 1 > highest) {
+  // The image's bottom-left pixel goes on the cell of the origin, so that a map of 0.1 m cells
+  // whose origin is whole cells has the plain frame. A map farther from the world's zero than its
+  // own size (a geo-referenced one), which the grid cannot span from cell (0, 0), starts at cell
+  // (0, 0) instead, its frame's origin the description's to the last digit.
+  const bool hasOriginCell = originCell(frame.originX, frame.resolution, west) &&
+                             originCell(frame.originY, frame.resolution, south);
+  const bool far = !hasOriginCell || std::max(std::llabs(west), std::llabs(south)) >
+                                         std::max<std::int64_t>(width, height);
+  const bool onOriginCell = hasOriginCell && west >= lowest && south >= lowest &&
+                            west + width - 1 <= highest && south + height - 1 <= highest &&
+                            clearedMapCanHold(map, west, south, width, height);
+  if (!onOriginCell && far) west = south = 0;
+  if (west < lowest || south < lowest || west + width - 1 > highest || south + height - 1 > highest) {
     error = "the map's origin lies outside the cells a map can address";
     return false;
   }
@@ -490,14 +501,9 @@ bool readRosMapWith(const std::string& path, GridMap& map, bool streamRows, std:
   }
   // The image's bottom-left pixel sits on cell (west, south): the frame's origin is the world
   // position of cell (0, 0), which puts that pixel's corner where the description says.
-  double shiftX = 0.0;
-  double shiftY = 0.0;
-  MapFrame atZero = frame;
-  atZero.originX = 0.0;
-  atZero.originY = 0.0;
-  cornerOf(atZero, static_cast<int>(west), static_cast<int>(south), shiftX, shiftY);
-  frame.originX = withoutNoise(frame.originX - shiftX);
-  frame.originY = withoutNoise(frame.originY - shiftY);
+  frame = withCornerAt(frame, static_cast<int>(west), static_cast<int>(south), frame.originX,
+                       frame.originY);
+  frame.declaredBounds = true;
   map.setFrame(frame);
   if (frame.resolution != 0.1)
     warning = "The map's cells are " + formatG6(frame.resolution) +

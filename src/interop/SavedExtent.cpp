@@ -42,15 +42,7 @@ bool restoreSavedExtent(const std::string& compactPath, GridMap& map) {
        map.extent(DIR_SOUTH) < south || map.extent(DIR_NORTH) > north))
     return false;
   if (!canGrowTo(map, west, south, east, north)) return false;
-  // Writing a value other than the default widens the extent; the cell's own value goes back.
-  const double marker = map.defaultValue() == 0.0 ? 1.0 : 0.0;
-  const int corners[4][2] = {{west, south}, {west, north}, {east, south}, {east, north}};
-  for (const auto& corner : corners) {
-    const double value = map.get(corner[0], corner[1]);
-    if (!map.set(marker, corner[0], corner[1]) || !map.set(value, corner[0], corner[1]))
-      return false;
-  }
-  return true;
+  return map.setExtent(west, south, east, north);
 }
 
 }  // namespace vintrel

@@ -49,6 +49,7 @@ GoalPlanner::~GoalPlanner() = default;
 bool GoalPlanner::setMap(const GridMap* map, int cellSize) {
   if (!copyGrownMap(grown_, map, cellSize, keepOff_, 0.51)) return false;
   cellSize_ = cellSize;
+  rounding_ = map->frame().isPlain() ? CellRounding::Truncate : CellRounding::Floor;
   // The per-cell search state is laid out now, so that the first plan does not pay for it; the
   // closed marks are given room over the same cells (writing the default changes no value).
   width_ = height_ = 0;
@@ -65,8 +66,12 @@ const SearchNode* GoalPlanner::nodeAt(int i) const {
 
 bool GoalPlanner::plan(int sx, int sy, int gx, int gy) {
   if (!grown_) return false;
-  const SearchNode start{sx / cellSize_, sy / cellSize_};
-  const SearchNode goal{gx / cellSize_, gy / cellSize_};
+  const auto cellOf = [this](int units) {
+    const int cell = units / cellSize_;
+    return rounding_ == CellRounding::Floor && units % cellSize_ != 0 && units < 0 ? cell - 1 : cell;
+  };
+  const SearchNode start{cellOf(sx), cellOf(sy)};
+  const SearchNode goal{cellOf(gx), cellOf(gy)};
   result_.clear();
   if (!(grown_->get(goal.x, goal.y) < 0.5) || !(grown_->get(start.x, start.y) < 0.5)) return false;
   std::vector<SearchNode> path;
@@ -250,7 +255,7 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
 
 double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
   double largest = 0.0;
-  sampleLine(a.x, a.y, b.x, b.y, cellSize_, CellRounding::Truncate, [&](int x, int y) {
+  sampleLine(a.x, a.y, b.x, b.y, cellSize_, rounding_, [&](int x, int y) {
     const double v = grown_->get(x, y);
     if (v > largest) largest = v;
     return true;
@@ -260,7 +265,7 @@ double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
 
 double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
   double largest = 0.0;
-  sampleLine(a.x, a.y, b.x, b.y, cellSize_, CellRounding::Truncate, [&](int x, int y) {
+  sampleLine(a.x, a.y, b.x, b.y, cellSize_, rounding_, [&](int x, int y) {
     const double v = valueAt(x, y);
     if (v > largest) largest = v;
     return v < 0.5;

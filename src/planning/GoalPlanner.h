@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid/GridMap.h"
+#include "planning/LineSampling.h"
 
 namespace vintrel {
 
@@ -104,6 +105,9 @@ class GoalPlanner {
   std::unique_ptr<GridMap> grown_;
   std::unique_ptr<GridMap> visited_;
   int cellSize_ = 100;
+  // A point of a framed map belongs to the cell that contains it; a frameless map's files rely
+  // on truncation toward zero.
+  CellRounding rounding_ = CellRounding::Truncate;
   int lookahead_;
   int keepOff_ = 220;
   int searchNumber_ = 0;

@@ -11,8 +11,10 @@ namespace vintrel {
 
 namespace {
 
-int truncatedCell(double c, std::int64_t s) {
-  const double cell = std::trunc(c / double(s));
+// The cell of a coordinate: truncated toward zero on a frameless map, whose files rely on it;
+// on a framed map the cell that holds the point.
+int truncatedCell(double c, std::int64_t s, bool floor) {
+  const double cell = floor ? std::floor(c / double(s)) : std::trunc(c / double(s));
   if (cell < -2147483648.0) return INT32_MIN;
   if (cell > 2147483647.0) return INT32_MAX;
   return static_cast<int>(cell);
@@ -22,6 +24,7 @@ int truncatedCell(double c, std::int64_t s) {
 
 bool segmentClear(const GridMap& map, int x1, int y1, int x2, int y2, int s, double t) {
   if (s < 1) return false;
+  const bool framed = !map.frame().isPlain();
   const bool axisAligned = y1 / s == y2 / s || x1 / s == x2 / s;
   double m = 0.0, b = double(y1);
   if (!axisAligned) {
@@ -45,7 +48,7 @@ bool segmentClear(const GridMap& map, int x1, int y1, int x2, int y2, int s, dou
       x = double(c);
       y = axisAligned ? double(ay) : std::trunc(double(c) * m) + b;
     }
-    if (map.get(truncatedCell(x, s), truncatedCell(y, s)) >= t) return false;
+    if (map.get(truncatedCell(x, s, framed), truncatedCell(y, s, framed)) >= t) return false;
   }
   return true;
 }

@@ -23,6 +23,14 @@ std::optional<std::int32_t> cellOf(double millimetres) {
   return static_cast<std::int32_t>(cell);
 }
 
+// The cell of path units, rounded down (the cell that holds the position on a framed map), or
+// nothing when it does not fit an int.
+std::optional<std::int32_t> floorCellOf(double units) {
+  const double cell = std::floor(units * kCellsPerMillimetre);
+  if (!(cell >= INT32_MIN && cell <= INT32_MAX)) return std::nullopt;
+  return static_cast<std::int32_t>(cell);
+}
+
 }  // namespace
 
 void widenRunBounds(RunBounds& bounds, double xCells, double yCells) {
@@ -85,8 +93,10 @@ int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFra
     double ux = 0.0;
     double uy = 0.0;
     frame.worldToUnits(record[0], record[1], ux, uy);
-    const auto x = cellOf(ux);
-    const auto y = cellOf(uy);
+    // On a framed map a pose belongs to the cell that holds it, as a TUM pose does.
+    const bool framed = !frame.isPlain();
+    const auto x = framed ? floorCellOf(ux) : cellOf(ux);
+    const auto y = framed ? floorCellOf(uy) : cellOf(uy);
     const auto heading = cellOf(record[2]);
     if (!x || !y || !heading) {
       stop.reason = "a record out of range";
@@ -96,7 +106,8 @@ int readRunFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFra
       stop.reason = "the run holds no more records";
       return stopAt(false, recordStart);
     }
-    widenRunBounds(bounds, ux * kCellsPerMillimetre, uy * kCellsPerMillimetre);
+    widenRunBounds(bounds, framed ? *x : ux * kCellsPerMillimetre,
+                   framed ? *y : uy * kCellsPerMillimetre);
     ++count;
   }
 }
@@ -116,13 +127,6 @@ bool parseTumLine(const std::string& line, double (&numbers)[8]) {
 bool isSkipped(const std::string& line) {
   const auto first = line.find_first_not_of(" \t\r");
   return first == std::string::npos || line[first] == '#';
-}
-
-// The cell of path units, rounded down, or nothing when it does not fit an int.
-std::optional<std::int32_t> floorCellOf(double units) {
-  const double cell = std::floor(units * kCellsPerMillimetre);
-  if (!(cell >= INT32_MIN && cell <= INT32_MAX)) return std::nullopt;
-  return static_cast<std::int32_t>(cell);
 }
 
 }  // namespace

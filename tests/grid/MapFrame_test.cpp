@@ -138,3 +138,55 @@ TEST(MapFrame, ExactDecimalKeepsSixDecimalsWhereTheyAreExact) {
 
 }  // namespace
 }  // namespace vintrel
+
+namespace vintrel {
+namespace {
+
+// An origin so far out that the world positions of the cells are no longer finite millimetres is
+// refused (1e308 m printed "inf"); UTM-sized origins are kept. A yaw is kept as the same turn in
+// (-pi, pi].
+TEST(MapFrame, RefusesOriginsWhoseCellsAreNotFiniteAndNormalisesYaw) {
+  const double pi = std::acos(-1.0);
+  for (const double far : {1e308, -1e308, 1e300, 1e13}) {
+    MapFrame frame;
+    frame.originX = far;
+    EXPECT_NE(checkFrame(frame).find("origin"), std::string::npos) << far;
+    frame.originX = 0.0;
+    frame.originY = far;
+    EXPECT_NE(checkFrame(frame).find("origin"), std::string::npos) << far;
+  }
+  MapFrame utm;
+  utm.resolution = 0.05;
+  utm.originX = 500000.125;
+  utm.originY = 5000000.375;
+  EXPECT_EQ(checkFrame(utm), "");
+  EXPECT_DOUBLE_EQ(normalisedYaw(7.0), 7.0 - 2.0 * pi);
+  EXPECT_DOUBLE_EQ(normalisedYaw(-pi), pi);
+  EXPECT_DOUBLE_EQ(normalisedYaw(pi), pi);
+  EXPECT_DOUBLE_EQ(normalisedYaw(0.5), 0.5);
+  const double huge = normalisedYaw(1e300);
+  EXPECT_GT(huge, -pi);
+  EXPECT_LE(huge, pi);
+}
+
+// The origin a person sees is the corner of the map's bottom-left cell; moving it moves cell
+// (0, 0) with it, yaw included.
+TEST(MapFrame, CornerOfACellAndBack) {
+  MapFrame frame;
+  frame.resolution = 0.05;
+  frame.originX = 2.0;
+  frame.originY = -1.0;
+  frame.yaw = std::acos(-1.0) / 2.0;
+  double x = 0.0, y = 0.0;
+  cellCornerOf(frame, -20, 10, x, y);
+  EXPECT_NEAR(x, 2.0 - 0.5, 1e-12);  // 10 cells north along the map's y, which points west
+  EXPECT_NEAR(y, -1.0 - 1.0, 1e-12);  // 20 cells west along the map's x, which points south
+  const MapFrame moved = withCornerAt(frame, -20, 10, 100.0, 200.0);
+  cellCornerOf(moved, -20, 10, x, y);
+  EXPECT_NEAR(x, 100.0, 1e-9);
+  EXPECT_NEAR(y, 200.0, 1e-9);
+  EXPECT_EQ(withCornerAt(frame, 0, 0, 500000.123456789, 1.0).originX, 500000.123456789);
+}
+
+}  // namespace
+}  // namespace vintrel

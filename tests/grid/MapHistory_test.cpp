@@ -261,3 +261,62 @@ TEST(MapHistory, AWholeMapStepOverTheCapDropsTheOlderSteps) {
 
 }  // namespace
 }  // namespace vintrel
+
+namespace vintrel {
+namespace {
+
+struct Box {
+  int west, south, east, north;
+  bool operator==(const Box&) const = default;
+};
+Box extentOf(const GridMap& map) {
+  return {map.extent(DIR_WEST), map.extent(DIR_SOUTH), map.extent(DIR_EAST), map.extent(DIR_NORTH)};
+}
+
+// A stroke past the east edge of a 30-wide map widens it; undo gives the width back (the next
+// save writes 30 columns again) and redo the wider map, whether the map owns declared bounds
+// (a ROS image's size) or is as large as its written cells.
+TEST(MapHistory, UndoAndRedoGiveTheMapItsSizeBack) {
+  for (const bool declared : {false, true}) {
+    GridMap map(10, 1, 0.5);
+    for (int x = 0; x < 30; ++x)
+      for (int y = 0; y < 20; ++y) map.set(0.0, x, y);
+    if (declared) {
+      MapFrame frame;
+      frame.declaredBounds = true;
+      map.setFrame(frame);
+    }
+    const Box before = extentOf(map);
+    MapHistory history;
+    history.markSaved();
+    history.begin(map);
+    map.set(1.0, 30, 5);
+    map.set(1.0, 35, -3);
+    ASSERT_TRUE(history.commit());
+    const Box wider{0, -3, 35, 19};
+    EXPECT_EQ(extentOf(map), wider);
+    ASSERT_TRUE(history.undo(map));
+    EXPECT_EQ(extentOf(map), before) << declared;
+    EXPECT_TRUE(history.atSaved());
+    EXPECT_EQ(map.get(30, 5), 0.5);
+    ASSERT_TRUE(history.redo(map));
+    EXPECT_EQ(extentOf(map), wider);
+    EXPECT_EQ(map.get(35, -3), 1.0);
+    // A step abandoned half-way leaves the size as it was too.
+    history.begin(map);
+    map.set(1.0, 50, 50);
+    history.abandon();
+    EXPECT_EQ(extentOf(map), wider);
+  }
+  // The first stroke on a blank map: undo makes it empty again.
+  GridMap blank(10, 1, 0.5);
+  MapHistory history;
+  history.begin(blank);
+  blank.set(1.0, 4, 4);
+  ASSERT_TRUE(history.commit());
+  ASSERT_TRUE(history.undo(blank));
+  EXPECT_TRUE(blank.isEmpty());
+}
+
+}  // namespace
+}  // namespace vintrel

@@ -322,7 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"OriginNotAList", describe("", "12"), kGoodImage, "origin"},
         BadInput{"OriginInfinite", describe("", "[.inf, 0, 0]"), kGoodImage, "origin"},
         BadInput{"OriginBeyondCells", describe("", "[1e12, 0, 0]"), kGoodImage, "origin"},
-        BadInput{"OriginAtTheLastCell", describe("", "[214748364.7, 0, 0]"), kGoodImage,
+        // A map far from the world's zero opens (it starts at cell (0, 0)); an origin beyond
+        // the farthest a frame accepts does not.
+        BadInput{"OriginBeyondTheFarthest", describe("", "[2e9, 0, 0]"), kGoodImage,
                  "origin"},
         BadInput{"FreeAboveOccupied",
                  "image: map.pgm\nresolution: 0.1\norigin: [0, 0, 0]\nnegate: 0\n"

@@ -323,3 +323,30 @@ TEST(GoalPlanner, LineCellsRunFromFirstToSecondCell) {
 
 }  // namespace
 }  // namespace vintrel
+
+namespace vintrel {
+namespace {
+
+// On a framed map a goal at -850 mm (units) is in cell -9, the cell that holds it (it was used as
+// -800: cell -8); a frameless map keeps truncation.
+TEST(GoalPlannerCells, FramedMapsTakeTheCellThatHoldsThePoint) {
+  for (const bool framed : {false, true}) {
+    GridMap map(10, 1, 0.5);
+    for (int x = -20; x <= 20; ++x)
+      for (int y = -3; y <= 3; ++y) map.set(0.0, x, y);
+    MapFrame frame;
+    if (framed) frame.originX = 0.25;  // any frame but the plain one
+    map.setFrame(frame);
+    GoalPlanner planner(4);
+    planner.setKeepOff(1);
+    ASSERT_TRUE(planner.setMap(&map, 100));
+    ASSERT_TRUE(planner.plan(50, 50, -850, 50));
+    ASSERT_GT(planner.getCount(), 0);
+    const SearchNode* last = planner.nodeAt(planner.getCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->x / 100, framed ? -9 : -8) << framed;
+  }
+}
+
+}  // namespace
+}  // namespace vintrel

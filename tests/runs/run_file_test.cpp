@@ -194,3 +194,33 @@ TEST(RunFile, TellsWhereAReadingStoppedEarly) {
 
 }  // namespace
 }  // namespace vintrel
+
+namespace vintrel {
+namespace {
+
+// On a framed map a pose belongs to the cell that holds it, in a .run as in a TUM file: -30 mm on
+// 5 cm cells is cell -1 (it was 0 in a .run and -1 in TUM). A frameless map keeps truncation.
+TEST(RunFile, FramedMapsPutAPoseInTheCellThatHoldsIt) {
+  MapFrame framed;
+  framed.resolution = 0.05;
+  RobotRun run;
+  RunBounds bounds{};
+  std::istringstream record("-30 -30 0\n70 -60 0\n");
+  ASSERT_EQ(readRunFile(record, run, bounds, framed), 2);
+  RobotRun tum;
+  RunBounds tumBounds{};
+  std::istringstream pose("0 -0.03 -0.03 0 0 0 0 1\n0 0.07 -0.06 0 0 0 0 1\n");
+  ASSERT_EQ(readTumFile(pose, tum, tumBounds, framed), 2);
+  // Path units are 100 a cell: -30 mm is -60 units, the cell that holds it -1.
+  EXPECT_EQ(cellsOf(run), (std::vector<std::vector<int>>{{-1, -1, 0}, {1, -2, 0}}));
+  EXPECT_EQ(cellsOf(run), cellsOf(tum));
+  EXPECT_EQ(bounds, tumBounds);
+  RobotRun plain;
+  RunBounds plainBounds{};
+  std::istringstream same("-30 -30 0\n");
+  ASSERT_EQ(readRunFile(same, plain, plainBounds, MapFrame{}), 1);
+  EXPECT_EQ(cellsOf(plain), (std::vector<std::vector<int>>{{0, 0, 0}}));
+}
+
+}  // namespace
+}  // namespace vintrel

@@ -75,8 +75,12 @@ class MapInfoHandler : public DialogHandler {
   void onOpen(DialogControl& dialog) override {
     dialog.writeText(kInfoSize, sizeText());
     dialog.writeText(kInfoCellSize, exactDecimal(frame_.resolution));
-    dialog.writeText(kInfoOriginX, exactDecimal(frame_.originX));
-    dialog.writeText(kInfoOriginY, exactDecimal(frame_.originY));
+    // The origin shown is the .yaml's: the bottom-left corner of the map's bounds.
+    double cornerX = 0.0;
+    double cornerY = 0.0;
+    cellCornerOf(frame_, west(), south(), cornerX, cornerY);
+    dialog.writeText(kInfoOriginX, exactDecimal(cornerX));
+    dialog.writeText(kInfoOriginY, exactDecimal(cornerY));
     dialog.writeText(kInfoYaw, exactDecimal(frame_.yaw));
     dialog.writeText(kInfoFree, exactDecimal(frame_.freeThresh));
     dialog.writeText(kInfoOccupied, exactDecimal(frame_.occupiedThresh));
@@ -100,7 +104,15 @@ class MapInfoHandler : public DialogHandler {
       return;
     }
     frame.negate = dialog.isChecked(kInfoNegate);
-    frame_ = frame;
+    frame.yaw = normalisedYaw(frame.yaw);
+    // The typed origin is the bottom-left corner's; cell (0, 0) moves with it.
+    frame_ = withCornerAt(frame, west(), south(), frame.originX, frame.originY);
+    const std::string unusable = checkFrame(frame_);
+    if (!unusable.empty()) {
+      frame_ = map_.frame();
+      dialog.showMessage("The frame is not usable: " + unusable, "Map Info");
+      return;
+    }
     dialog.end(1);
   }
 
@@ -115,6 +127,9 @@ class MapInfoHandler : public DialogHandler {
            format("%.3f", static_cast<double>(width) * frame_.resolution) + " x " +
            format("%.3f", static_cast<double>(height) * frame_.resolution) + " m";
   }
+
+  int west() const { return map_.isEmpty() ? 0 : map_.extent(DIR_WEST); }
+  int south() const { return map_.isEmpty() ? 0 : map_.extent(DIR_SOUTH); }
 
   const GridMap& map_;
   MapFrame frame_;
@@ -154,6 +169,7 @@ std::string statusTextAt(const AppState& state, int px, int py) {
     if (const auto cell = cellUnder(state, px, py); cell && mask)
       text += ", code " + std::to_string(maskCode(mask->get(cell->first, cell->second)));
   }
+  if (!state.edit.replacedNote.empty()) text += (text.empty() ? "" : "   ") + state.edit.replacedNote;
   if (state.tool == Tool::Measure) {
     const std::string measured = state.edit.measureResult.empty()
                                      ? (state.edit.measureFirstPicked ? "Measure: click the second point"

@@ -18,12 +18,15 @@
 #include "grid/MapFiles.h"
 #include "interop/FrameFile.h"
 #include "interop/MapFileFormats.h"
+#include "app/modes/MapReplaced.h"
 #include "planning/PlannedPath.h"
 
 namespace vintrel {
 
 namespace {
 
+
+bool isPictureName(const std::string& name) { return name.ends_with(".png"); }
 
 // The filter of Load Map and Save Map.
 FileDialogOptions mapFileSpec() {
@@ -57,6 +60,7 @@ void newMap(AppState& state) {
     createMap(state);
   else
     state.map->clear();
+  const MapFrame before = state.map->frame();
   // The squares are the new map's cells: millimetres typed become its cell size.
   state.map->setFrame(newMapFrame(state.edit.newMapSquare));
   state.edit.averagedCount = 1;
@@ -72,6 +76,7 @@ void newMap(AppState& state) {
     state.path.goalPairs.clear();
     state.path.pathSegments.clear();
   }
+  mapReplaced(state, MapReplacement{before, state.map->frame(), true});
   invalidateMapArea(state, true);
 }
 
@@ -132,6 +137,8 @@ void loadMap(AppState& state) {
     }
     if (end == FileJobEnd::Failed) loaded.reset();
   }
+  // The frame things over the map were placed in (a discarded map's too).
+  const MapFrame before = state.map ? state.map->frame() : MapFrame{};
   if (discarding) {
     state.view.detachMap();
     state.map.reset();
@@ -171,6 +178,8 @@ void loadMap(AppState& state) {
   }
   if (state.path.plannedPath) state.path.plannedPath->clear();
   state.path.plannerMapReady = false;
+  // Paths and goals keep their world places on the map loaded.
+  if (state.mapLoaded) mapReplaced(state, MapReplacement{before, state.map->frame(), true});
   if (state.mapLoaded) {
     state.edit.averagedCount = 1;
     state.mapChanged = false;
@@ -210,6 +219,8 @@ void saveMap(AppState& state) {
       return;
     }
     if (end == FileJobEnd::Cancelled) return;
+    // A picture is an export: it keeps neither the frame nor the grey levels.
+    if (isPictureName(name)) return;
     state.mapChanged = false;
     state.history.markSaved();
     return;
@@ -327,6 +338,28 @@ void mapFileCommand(AppState& state, MapButton id) {
     case MapButton::MatchObstacles: compareCommand(state, id); break;
     default: break;
   }
+}
+
+void exportPicture(AppState& state) {
+  if (!state.mapLoaded || !state.map) {
+    message(state, "No Map to Export", "Error");
+    return;
+  }
+  FileDialogOptions dialogOptions;
+  dialogOptions.filters = {{"Pictures", "*.png"}};
+  dialogOptions.defaultExtension = "png";
+  dialogOptions.askBeforeOverwrite = true;
+  std::string name;
+  if (!state.platform->saveFileDialog(dialogOptions, name)) return;
+  if (!isPictureName(name)) name += ".png";
+  const GridMap& map = *state.map;
+  std::string error;
+  const FileJobEnd end = runMapFileJob(
+      state, "Export Picture", false,
+      [&name, &map](std::string& why) { return saveMapFile(name, map, RosWriteMode::Scale, why); },
+      error);
+  if (end == FileJobEnd::Failed || end == FileJobEnd::OutOfMemory)
+    message(state, name, "Error-Export Failed at Path:");
 }
 
 }  // namespace vintrel

@@ -13,6 +13,10 @@ struct AppState;
 // Other ids do nothing.
 void mapFileCommand(AppState& state, MapButton id);
 
+// File > Export Picture: writes the map as a .png in the window's grey levels. A picture loses
+// the frame and the grey levels, so the map keeps counting as unsaved.
+void exportPicture(AppState& state);
+
 // A comparison result as the message box shows it: the magnitude with exactly five decimals.
 std::string formatComparison(double value);
 

@@ -34,6 +34,8 @@ struct MapEditState {
   int measureEndX = 0;   // the second cell, once measureResult is set
   int measureEndY = 0;
   std::string measureResult;
+  // What the last whole-map change cleared from over the map, for the status bar.
+  std::string replacedNote;
 
   // The last numbers given to the whole-map changes.
   int cropMargin = 0;

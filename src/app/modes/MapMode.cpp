@@ -13,6 +13,7 @@
 #include "app/modes/EditorCommands.h"
 #include "app/modes/MapCommands.h"
 #include "app/modes/MapMasks.h"
+#include "app/modes/MapReplaced.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
 #include "grid/MapEditing.h"
@@ -523,8 +524,12 @@ void undoMapEdit(AppState& state) {
     return;
   }
   const ExtentWatch extent(*state.map);
+  const bool whole = state.history.undoReplacesWhole();
+  const bool sameWorld = state.history.undoKeepsWorld();
+  const MapFrame before = state.map->frame();
   if (!state.history.undo(*state.map)) return;
   if (extent.changed(*state.map)) state.view.setMap(state.map.get());
+  if (whole) mapReplaced(state, MapReplacement{before, state.map->frame(), sameWorld});
   afterHistoryMove(state);
 }
 
@@ -535,8 +540,12 @@ void redoMapEdit(AppState& state) {
     return;
   }
   const ExtentWatch extent(*state.map);
+  const bool whole = state.history.redoReplacesWhole();
+  const bool sameWorld = state.history.redoKeepsWorld();
+  const MapFrame before = state.map->frame();
   if (!state.history.redo(*state.map)) return;
   if (extent.changed(*state.map)) state.view.setMap(state.map.get());
+  if (whole) mapReplaced(state, MapReplacement{before, state.map->frame(), sameWorld});
   afterHistoryMove(state);
 }
 

@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/Dialogs.h"
 #include "app/modes/MapMasks.h"
+#include "app/modes/MapReplaced.h"
 #include "app/modes/ModeMessages.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
@@ -29,12 +30,12 @@ std::string captionOf(EditorAction action) {
 }
 
 // The map in view becomes the new map (the old one kept in the history) and is shown whole.
-void takeNewMap(AppState& state, GridMap&& replacement) {
-  state.history.replaceWhole(*state.map, std::move(replacement));
+void takeNewMap(AppState& state, GridMap&& replacement, bool sameWorld) {
+  const MapFrame before = state.map->frame();
+  state.history.replaceWhole(*state.map, std::move(replacement), sameWorld);
   state.mapChanged = true;
-  if (state.path.plannedPath) state.path.plannedPath->clear();
-  state.path.plannerMapReady = false;
   state.view.setMap(state.map.get());
+  mapReplaced(state, MapReplacement{before, state.map->frame(), sameWorld});
   invalidateMapArea(state, true);
 }
 
@@ -70,7 +71,7 @@ void turnByAngleWithPreview(AppState& state, const std::string& caption) {
   turned = std::move(*state.map);
   *state.map = std::move(original);
   if (keep) {
-    takeNewMap(state, std::move(turned));
+    takeNewMap(state, std::move(turned), true);
   } else {
     state.view.setMap(state.map.get());
     invalidateMapArea(state, true);
@@ -150,7 +151,9 @@ void reshapeMap(AppState& state, EditorAction action) {
     message(state, "Cannot change the map: " + error, caption);
     return;
   }
-  takeNewMap(state, std::move(out));
+  // A flip mirrors the map in the world: what was placed on it loses its place.
+  const bool flipped = action == EditorAction::FlipHorizontal || action == EditorAction::FlipVertical;
+  takeNewMap(state, std::move(out), !flipped);
 }
 
 }  // namespace vintrel

@@ -66,6 +66,8 @@ void loadRobotRun(AppState& app) {
   if (loadRunFile(app, app.fileName) == RunLoadStatus::Unopenable) message(app, "Unable to open file", "Error");
 }
 
+}  // namespace
+
 void resetRobotRuns(AppState& app) {
   if (app.runs.runCount == 0) return;
   app.runs.runBounds = {0, 0, 0, 0};
@@ -76,6 +78,8 @@ void resetRobotRuns(AppState& app) {
   app.runs.runCount = 0;
   invalidateMapArea(app, true);
 }
+
+namespace {
 
 void showFinal(AppState& app) {
   if (app.runs.runCount == 0) {

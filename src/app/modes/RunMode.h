@@ -15,6 +15,8 @@ void runModeCommand(AppState& app, RunButton id);
 void drawRuns(AppState& app, Canvas& canvas);
 // The newest timesteps of an animation, with their tails erased.
 void drawRunsAnimated(AppState& app, Canvas& canvas);
+// Forgets every loaded run (after stopping their animation).
+void resetRobotRuns(AppState& app);
 // Signals the run animation and waits for its thread; nothing when none runs.
 void stopRunAnimation(AppState& app);
 

@@ -66,12 +66,15 @@ void MainWidget::addEditorShortcuts() {
 }
 
 void MainWidget::buildMenus(QMenuBar* menuBar) {
-  QMenu* menu = nullptr;
-  std::string current;
+  // Rows appended at the end of the table for a menu that exists join that menu.
+  std::vector<std::pair<std::string, QMenu*>> menus;
   for (const auto& [name, action] : menuActions_) {
-    if (menu == nullptr || name != current) {
+    QMenu* menu = nullptr;
+    for (const auto& [known, existing] : menus)
+      if (known == name) menu = existing;
+    if (menu == nullptr) {
       menu = menuBar->addMenu(QString::fromStdString(name));
-      current = name;
+      menus.emplace_back(name, menu);
     }
     menu->addAction(action);
   }
