@@ -46,6 +46,8 @@ enum class EditorAction {
   LoadMask,
   SaveMask,
   CloseMasks,
+  // The view's fit that fills the map area with the whole map (Reset Zoom keeps its panel's fit).
+  FitToWindow,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -100,6 +102,8 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::LoadMask, "Mask", "Load Mask...", {"Ctrl+Shift+O"}},
       {EditorAction::SaveMask, "Mask", "Save Mask...", {"Ctrl+Shift+S"}},
       {EditorAction::CloseMasks, "Mask", "Close Masks", {"Ctrl+Shift+W"}},
+      // The view's fit to the whole area (Reset Zoom keeps the panel's fit and tool reset).
+      {EditorAction::FitToWindow, "View", "Fit to Window", {"Ctrl+Shift+F"}},
   };
   return actions;
 }
