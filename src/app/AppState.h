@@ -57,6 +57,7 @@ struct AppState {
   std::unique_ptr<GridMap> map;     // the current map, attached to `view`
   bool mapLoaded = false;
   bool mapChanged = false;
+  std::string mapPath;              // the file the map was read from or last saved to; empty if none
   MapHistory history;               // the undo history of the current map's cells
   // A map load or save runs on a worker thread; when it has not ended after this many
   // milliseconds a progress box with Cancel shows until it does (0: the box at once).

@@ -48,6 +48,8 @@ enum class EditorAction {
   CloseMasks,
   // Pictures of the map are exported, not saved: they lose the frame and the grey levels.
   ExportPicture,
+  // The view's fit that fills the map area with the whole map (Reset Zoom keeps its panel's fit).
+  FitToWindow,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -104,6 +106,8 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::CloseMasks, "Mask", "Close Masks", {"Ctrl+Shift+W"}},
       // A picture of the map in the window's grey levels (not a save: the map stays unsaved).
       {EditorAction::ExportPicture, "File", "Export Picture...", {"Ctrl+Shift+E"}},
+      // The view's fit to the whole area (Reset Zoom keeps the panel's fit and tool reset).
+      {EditorAction::FitToWindow, "View", "Fit to Window", {"Ctrl+Shift+F"}},
   };
   return actions;
 }

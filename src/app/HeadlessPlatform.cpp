@@ -76,7 +76,7 @@ class HeadlessPlatform::ScriptedDialog : public DialogControl {
   }
 
   void showMessage(const std::string& text, const std::string& caption) override {
-    platform_.messages_.push_back({text, caption, MessageButtons::Ok, template_.name, false});
+    platform_.messages_.push_back({text, caption, MessageButtons::Ok, template_.name, false, platform_.statusText_});
   }
 
   void end(int result) override {
@@ -195,7 +195,7 @@ bool HeadlessPlatform::messageBox(const std::string& text, const std::string& ca
     yes = messageAnswers_.front();
     messageAnswers_.pop_front();
   }
-  messages_.push_back({text, caption, buttons, {}, yes});
+  messages_.push_back({text, caption, buttons, {}, yes, statusText_});
   return yes;
 }
 

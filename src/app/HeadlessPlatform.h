@@ -43,6 +43,7 @@ class HeadlessPlatform : public Platform {
     MessageButtons buttons = MessageButtons::Ok;
     std::string ownerDialog;  // the template of the dialog that showed it, empty for the window
     bool answeredYes = false;
+    std::string statusAtShow;  // the status bar's line while the box was up
   };
   struct FileDialogRecord {
     bool save = false;

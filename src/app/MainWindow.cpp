@@ -107,6 +107,7 @@ void MainWindow::loadCommandLineMap() {
   state_.view.setMap(state_.map.get());
   if (state_.mapLoaded) {
     state_.mapChanged = false;
+    if (ros || isCompactMapName(state_.commandLinePath)) state_.mapPath = state_.commandLinePath;
   } else {
     state_.platform->messageBox(ros ? error : state_.commandLinePath, "Error - Invalid File", MessageButtons::Ok);
   }
@@ -132,6 +133,7 @@ void MainWindow::onSize() {
   state_.panelRect = {state_.clientRect.right - 17 * state_.charWidth - 4, 0, state_.clientRect.right,
                       state_.clientRect.bottom};
   platform.invalidateAll(true);
+  refreshStatus(state_);  // the zoom the new size gives
 }
 
 void MainWindow::onMove() {
@@ -331,10 +333,9 @@ void MainWindow::perform(EditorAction action) {
     case EditorAction::Undo: undoMapEdit(state_); break;
     case EditorAction::Redo: redoMapEdit(state_); break;
     case EditorAction::MapInfo: mapInfo(state_); break;
-    case EditorAction::ZoomIn: zoomInAtCentre(state_); break;
-    case EditorAction::ZoomOut:
-      if (mapMode) mapButton(MapButton::ZoomOut); else zoomOutAtCentre(state_);
-      break;
+    case EditorAction::ZoomIn: zoomStepAtCentre(state_, true); break;
+    case EditorAction::ZoomOut: zoomStepAtCentre(state_, false); break;
+    case EditorAction::FitToWindow: fitWindowToMap(state_); break;
     case EditorAction::ResetZoom:
       if (mapMode) mapButton(MapButton::ResetZoom); else fitViewToMap(state_);
       break;

@@ -28,6 +28,7 @@ struct FileDialogOptions {
   bool mustExist = false;             // path and file must exist (open)
   bool askBeforeOverwrite = false;    // save
   bool showHelpButton = false;
+  std::string startFolder;            // the folder the dialog opens in; empty: the name's own
 };
 
 // Metrics of the system's fixed-pitch font, in pixels.

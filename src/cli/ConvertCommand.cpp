@@ -33,16 +33,16 @@ bool readInput(const ConvertArgs& args, GridMap& map) {
 
 // Outputs that show every cell of the extent: pictures and ROS maps.
 bool isPictureOrRosOutput(const std::string& path) {
-  return path.ends_with(".yaml") || path.ends_with(".png");
+  return isRosYamlName(path) || isPngName(path);
 }
 
 // Checks the names before anything is read, so that a mistake costs no work; exit status 2.
 bool checkNames(const ConvertArgs& args) {
-  if (args.out.ends_with(".pgm")) {
+  if (isPgmName(args.out)) {
     reportError("name the .yaml of a ROS map to write; its .pgm is written beside it");
     return false;
   }
-  if (args.mode == "scale" && !args.out.ends_with(".yaml")) {
+  if (args.mode == "scale" && !isRosYamlName(args.out)) {
     reportError("--mode applies to a ROS map output (.yaml) only");
     return false;
   }

@@ -129,8 +129,9 @@ void setupCrop(CLI::App& app, int& exitCode) {
     GridMap out;
     std::string error;
     if (!cropToBox(map, crop, out, error)) {
+      // The box was checked above: what fails here is the work (a box too large to hold).
       reportError("cannot crop: " + error);
-      exitCode = kExitBadInput;
+      exitCode = kExitFailed;
       return;
     }
     exitCode = saveOutputMap(args->out, out) ? 0 : kExitFailed;
@@ -208,6 +209,11 @@ void setupRotate(CLI::App& app, int& exitCode) {
     const bool turning = !std::isnan(args->degrees);
     if (!turning && args->flip.empty()) {
       reportError("name one of --degrees, --flip");
+      exitCode = kExitBadInput;
+      return;
+    }
+    if (!turning && args->keepYaw) {
+      reportError("--keep-yaw applies to --degrees only: a flip keeps the map's yaw as it is");
       exitCode = kExitBadInput;
       return;
     }

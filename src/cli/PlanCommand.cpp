@@ -70,6 +70,12 @@ int plan(const PlanArgs& args) {
   PlannedPath grid;  // drawn as Load Goals draws; planned segments stay on the map
   grid.setCellBudget(std::max<std::int64_t>(std::int64_t{16} << 20, 2 * map.allocatedCells()));
   const GoalRun run = planGoalPairs(map, planner, pairs, goalPairs, segments, grid);
+  if (run.total > 0 && run.failed == run.total) {
+    // Nothing was planned: the result says so, and there is no path file to hand on.
+    std::cout << goalRunText(run) << '\n';
+    reportError("no pair could be planned: " + args.out + " was not written");
+    return kExitFailed;
+  }
   const bool saved = writeFileAtomically(
       args.out, [&](std::ostream& out) { return writeGroups(out, segments, map.frame()); });
   if (!saved) {

@@ -15,6 +15,7 @@
 #include "cli/CliRegistry.h"
 #include "grid/GridMap.h"
 #include "interop/ImageFiles.h"
+#include "interop/MapFileFormats.h"
 
 namespace vintrel::cli {
 namespace {
@@ -188,7 +189,7 @@ int render(const RenderArgs& args) {
                 " pixels in all");
     return kExitBadInput;
   }
-  if (!args.out.ends_with(".png")) {
+  if (!isPngName(args.out)) {
     reportError("the picture is written as PNG: name it with .png");
     return kExitBadInput;
   }

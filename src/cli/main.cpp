@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include <new>
+#include <string>
 
 #include "cli/CliRegistry.h"
 
@@ -13,6 +14,17 @@ int main(int argc, char** argv) {
                "exit with status 2 when a file could be read only in part (after a warning)");
   app.fallthrough();
   vintrel::cli::setupAll(app, exitCode);
+  // A first word that names no subcommand is a mistake of its own, not a missing subcommand.
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') continue;
+    const std::string name = argv[i];
+    const auto known = app.get_subcommands([&name](const CLI::App* sub) { return sub->check_name(name); });
+    if (known.empty()) {
+      vintrel::cli::reportError("unknown subcommand '" + name + "' (vintrel-cli --help lists them)");
+      return vintrel::cli::kExitBadInput;
+    }
+    break;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

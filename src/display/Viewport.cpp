@@ -109,6 +109,90 @@ void Viewport::recompute() {
   scale_ = static_cast<int>(static_cast<double>(k) * r);
 }
 
+namespace {
+
+// The next rung of the zoom ladder above n: about a quarter more, at least one more.
+std::int64_t rungAbove(std::int64_t n) { return std::max<std::int64_t>(n + 1, n * 5 / 4); }
+
+// The rung below n (n >= 2): the one whose next rung is n or more.
+std::int64_t rungBelow(std::int64_t n) {
+  std::int64_t below = n - 1;
+  while (below > 1 && rungAbove(below - 1) >= n) --below;
+  return below;
+}
+
+}  // namespace
+
+bool Viewport::showStep(bool pixelsPerCell, std::int64_t n, double centreX, double centreY) {
+  // n pixels a cell: as many whole cells as the area holds at n (each side's ratio is then at least
+  // n). n cells a pixel: one cell short of n a pixel, so that blocks of n cells come out of
+  // recompute however the division rounds.
+  const auto span = [&](int pixels) -> std::int64_t {
+    return pixelsPerCell ? std::max<std::int64_t>(1, pixels / n) : std::int64_t{pixels} * n - 1;
+  };
+  const std::int64_t cols = span(widthPx_), rows = span(heightPx_);
+  if (cols > 2 * std::int64_t{kCoordinateLimit} || rows > 2 * std::int64_t{kCoordinateLimit}) return false;
+  const auto low = [](double centre, std::int64_t cells) {
+    const double limit = static_cast<double>(kCoordinateLimit);
+    // Half a cell rounds up: an even span keeps the centre cell at the middle the window names.
+    return static_cast<std::int64_t>(
+        std::floor(std::clamp(centre - static_cast<double>(cells - 1) / 2.0, -limit, limit) + 0.5));
+  };
+  const std::int64_t minX = low(centreX, cols), minY = low(centreY, rows);
+  setWindow(minX, minX + cols - 1, minY, minY + rows - 1);
+  recompute();
+  stepCentreX_ = centreX;
+  stepCentreY_ = centreY;
+  stepWindow_[0] = minX_;
+  stepWindow_[1] = maxX_;
+  stepWindow_[2] = minY_;
+  stepWindow_[3] = maxY_;
+  return true;
+}
+
+bool Viewport::zoomStep(bool magnify, int minimumSide) {
+  if (scale_ == 0) return false;
+  const bool stepped = stepWindow_[0] == minX_ && stepWindow_[1] == maxX_ && stepWindow_[2] == minY_ &&
+                       stepWindow_[3] == maxY_;
+  const double centreX = stepped ? stepCentreX_ : (static_cast<double>(minX_) + maxX_) / 2.0;
+  const double centreY = stepped ? stepCentreY_ : (static_cast<double>(minY_) + maxY_) / 2.0;
+  const std::int64_t before = subsampled_ ? cellsPerPixel_ : scale_;
+  if (magnify) {
+    if (subsampled_) {
+      const std::int64_t k = rungBelow(before);
+      return k >= 2 ? showStep(false, k, centreX, centreY) : showStep(true, 1, centreX, centreY);
+    }
+    const std::int64_t s = rungAbove(before);
+    if (std::min(widthPx_, heightPx_) / s < std::max(1, minimumSide)) return false;
+    return showStep(true, s, centreX, centreY);
+  }
+  if (subsampled_) return showStep(false, rungAbove(before), centreX, centreY);
+  if (before == 1) return showStep(false, 2, centreX, centreY);
+  return showStep(true, rungBelow(before), centreX, centreY);
+}
+
+bool Viewport::fitWholeMap() {
+  if (!map_ || widthPx_ <= 0 || heightPx_ <= 0 || map_->extent(DIR_EAST) < map_->extent(DIR_WEST))
+    return false;
+  const std::int64_t cols = std::int64_t{map_->extent(DIR_EAST)} - map_->extent(DIR_WEST) + 1;
+  const std::int64_t rows = std::int64_t{map_->extent(DIR_NORTH)} - map_->extent(DIR_SOUTH) + 1;
+  const double centreX = (static_cast<double>(map_->extent(DIR_WEST)) + map_->extent(DIR_EAST)) / 2.0;
+  const double centreY = (static_cast<double>(map_->extent(DIR_SOUTH)) + map_->extent(DIR_NORTH)) / 2.0;
+  // The ladder's rungs from the top down; the first at which both sides fit.
+  const std::int64_t most = std::min(widthPx_ / cols, heightPx_ / rows);
+  if (most >= 1) {
+    std::int64_t s = 1;
+    while (rungAbove(s) <= most) s = rungAbove(s);
+    return showStep(true, s, centreX, centreY);
+  }
+  std::int64_t k = 2;
+  while (std::int64_t{widthPx_} * k - 1 < cols || std::int64_t{heightPx_} * k - 1 < rows) {
+    k = rungAbove(k);
+    if (k > 2 * std::int64_t{kCoordinateLimit}) return false;
+  }
+  return showStep(false, k, centreX, centreY);
+}
+
 void Viewport::zoomOut(double percent) {
   if (!std::isfinite(percent)) return;
   const std::int64_t hw = (std::int64_t{maxX_} - minX_) / 2;

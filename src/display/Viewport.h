@@ -46,6 +46,15 @@ class Viewport {
   // Narrows the window about its centre so that it is 100 / (100 + percent) of its size (the
   // reverse of zoomOut), keeping at least `minimumSide` cells across; false when it cannot narrow.
   bool zoomIn(double percent, int minimumSide);
+  // One step of the zoom ladder about the window's centre, the window then spanning the whole
+  // area: pixels a cell 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 15, ... magnifying, cells a pixel 2, 3, 4,
+  // 5, 6, 7, 8, 10, 12, 15, ... shrinking. Every step changes the scale (the picture is never
+  // smaller at the same scale); magnifying keeps at least `minimumSide` cells across. False
+  // when there is no further step (or no area).
+  bool zoomStep(bool magnify, int minimumSide);
+  // The largest step of the ladder at which the whole extent of the map shows, centred, the
+  // window spanning the whole area. False without a map with an extent or without an area.
+  bool fitWholeMap();
   // Moves the window by whole cells (east and north positive), its size unchanged.
   void panBy(std::int64_t dx, std::int64_t dy);
   // Cells one pixel of the picture spans along a side: 1 / scale shown, or the block side.
@@ -102,6 +111,9 @@ class Viewport {
   bool inWindow(std::int64_t x, std::int64_t y) const;
   static int clampCoordinate(std::int64_t c);
   void setWindow(std::int64_t minX, std::int64_t maxX, std::int64_t minY, std::int64_t maxY);
+  // The window of a ladder step (n pixels a cell, or n cells a pixel) about a centre, spanning the
+  // area; false when the plane cannot hold it.
+  bool showStep(bool pixelsPerCell, std::int64_t n, double centreX, double centreY);
   using TileCursor = FloatGrid::ReadCursor;
   double columnSum(int x, int yLow, int count, TileCursor& cursor) const;
   double meanOfBlock(double sum, std::int64_t inside) const;
@@ -127,6 +139,11 @@ class Viewport {
   int scale_ = 0;
   bool subsampled_ = false;
   int cellsPerPixel_ = 1;
+  // The centre the last zoom step aimed at and the window it gave: steps that follow one another
+  // keep that centre exactly rather than drift half a cell a step.
+  double stepCentreX_ = 0.0;
+  double stepCentreY_ = 0.0;
+  int stepWindow_[4] = {0, -1, 0, -1};
 
   // Iteration state. Not subsampled the range and the cursor are in cells; subsampled they are
   // in pixels (columns left to right, rows counted downwards, walked from the bottom row up).

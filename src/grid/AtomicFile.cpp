@@ -11,6 +11,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "grid/FileWork.h"
 #include "grid/InputFile.h"
 
 namespace vintrel {
@@ -40,6 +41,8 @@ class FileBuffer : public std::streambuf {
 
  private:
   bool drain() {
+    // A save asked to stop ends at its next chunk; the temporary file is then removed.
+    if (error_ == 0 && fileWorkStopped()) error_ = ECANCELED;
     const char* data = pbase();
     std::size_t left = static_cast<std::size_t>(pptr() - pbase());
     while (left > 0 && error_ == 0) {
@@ -107,6 +110,20 @@ void removeStaleTemporaries(const std::string& path) {
   if (removed) syncFolderOf(path);
 }
 
+std::string saveTargetOf(const std::string& path) {
+  fs::path target = path;
+  // The system's own limit on links followed in one lookup; more is a loop.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target.string();
+    std::error_code code;
+    const fs::path link = fs::read_symlink(target, code);
+    if (code) return target.string();
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  return std::string();
+}
+
 bool checkOutputFile(const std::string& path, std::string& error) {
   if (path.empty()) {
     error = "no file named to write";
@@ -122,6 +139,15 @@ bool checkOutputFile(const std::string& path, std::string& error) {
       error = "cannot write " + path + ": it is not a regular file";
       return false;
     }
+    // A rename would replace a read-only file (only its folder's permissions count): refuse it,
+    // the administrator's too, who may write anything.
+    if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+      error = "cannot write " + path + ": the file is read-only";
+      return false;
+    }
+  } else if (errno == ELOOP) {
+    error = "cannot write " + path + ": " + systemReason(ELOOP);
+    return false;
   }
   struct stat folder {};
   const std::string folderPath = folderOf(path);
@@ -147,14 +173,19 @@ bool PreparedFile::prepare(const std::string& path, const std::function<bool(std
                            std::string& error) {
   if (fd_ >= 0) return false;
   if (!checkOutputFile(path, error)) return false;
-  path_ = path;
+  // A link stays a link: its target is what gets replaced, through a temporary file beside it.
+  path_ = saveTargetOf(path);
+  if (path_.empty() || !checkOutputFile(path_, error)) {
+    if (path_.empty()) error = "cannot write " + path + ": " + systemReason(ELOOP);
+    return false;
+  }
   struct stat old {};
-  const bool replacing = ::stat(path.c_str(), &old) == 0;
-  removeStaleTemporaries(path);
+  const bool replacing = ::stat(path_.c_str(), &old) == 0;
+  removeStaleTemporaries(path_);
 
   std::random_device seed;
   for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-    temp_ = path + ".tmp-" + std::to_string(seed() % 1000000000u);
+    temp_ = path_ + ".tmp-" + std::to_string(seed() % 1000000000u);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }

@@ -9,7 +9,9 @@ namespace vintrel {
 // Writes a file through a temporary file in the same folder ("NAME.tmp-NNNN") that is renamed
 // into place only when the writer succeeded: the temporary file is flushed to the disk before the
 // rename and the folder after it, so a failed save or a crash never destroys the file that was
-// there nor leaves a half-written one under its name. A replaced file keeps its permissions. A
+// there nor leaves a half-written one under its name. A replaced file keeps its permissions; a
+// symbolic link is followed, so its target is written (the temporary file in the target's folder)
+// and the link stays a link; a read-only file is refused, not replaced. A
 // temporary file is locked while its save runs; every later save of the same name removes the
 // unlocked ones a killed save left behind. False when the file cannot be written; nothing is left
 // behind then, and error holds one line with the system's reason.
@@ -30,6 +32,8 @@ class PreparedFile {
   bool prepare(const std::string& path, const std::function<bool(std::ostream&)>& write,
                std::string& error);
   bool commit(std::string& error);
+  // The file a commit replaces: the prepared name, or the file its symbolic link points to.
+  const std::string& target() const { return path_; }
 
  private:
   void discard();
@@ -39,9 +43,13 @@ class PreparedFile {
   int fd_ = -1;
 };
 
-// Checks that path can be the target of a save: not a folder, nor a device or FIFO, in a folder
-// that exists. On false error holds one line. Nothing is written.
+// Checks that path can be the target of a save: not a folder, nor a device or FIFO, nor a
+// read-only file, in a folder that exists. On false error holds one line. Nothing is written.
 bool checkOutputFile(const std::string& path, std::string& error);
+
+// The file a save of path writes: path itself, or the end of the chain of symbolic links it names
+// (a link to a file not there yet names the file to make). Empty for a loop of links.
+std::string saveTargetOf(const std::string& path);
 
 // Removes the temporary files of saves of path that were killed (unlocked "NAME.tmp-*" files).
 void removeStaleTemporaries(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include "grid/AtomicFile.h"
 #include "grid/CompactWriter.h"
+#include "grid/FileWork.h"
 #include "grid/Grid3D.h"
 #include "grid/InputFile.h"
 #include "grid/NumberText.h"
@@ -59,7 +60,9 @@ bool writeCompactGridTo(const FloatGrid& grid, std::ostream& out) {
       end = text.data();
     };
     G6Writer number;
+    const auto height = static_cast<std::uint64_t>(std::int64_t{north} - south + 1);
     for (long long y = north; y >= south; --y) {
+      if (!continueFileWork(static_cast<std::uint64_t>(north - y), height)) return false;
       for (int layer = 0; layer < layers; ++layer)
         grid.getRow(rows[static_cast<std::size_t>(layer)].data(), static_cast<int>(width), west,
                     static_cast<int>(y), layer);
@@ -122,6 +125,7 @@ bool loadCompactGrid(FloatGrid& grid, const std::string& path, ReadStop& stop) {
     // Rows are read in chunks and written a tile at a time.
     std::vector<double> chunk(kRowChunk);
     for (long long y = north; y >= south; --y) {
+      if (!continueFileWork(static_cast<std::uint64_t>(north - y), rows)) return false;
       for (long long x = west; x <= east;) {
         const auto wanted = static_cast<std::size_t>(std::min<long long>(east - x + 1, kRowChunk));
         const std::size_t got = reader.readDoubles(chunk.data(), wanted);
@@ -136,6 +140,7 @@ bool loadCompactGrid(FloatGrid& grid, const std::string& path, ReadStop& stop) {
     return true;
   }
   for (long long y = north; y >= south; --y) {
+    if (!continueFileWork(static_cast<std::uint64_t>(north - y), rows)) return false;
     for (long long x = west; x <= east; ++x) {
       for (int layer = 0; layer < layers; ++layer) {
         double value = 0.0;

@@ -353,6 +353,23 @@ class Grid3D {
     bool valid = false;
   };
 
+  // get through the reader's own cursor: leaves the grid's caches and status alone, so it is safe
+  // while other threads read the grid too (see CellReader).
+  Cell get(int x, int y, int layer, ReadCursor& cursor) const {
+    if (layer < 0 || layer >= layers_ || !inBounds(x, y)) return default_;
+    const std::int64_t col = floorDivide(x, tileSize_);
+    const std::int64_t row = floorDivide(y, tileSize_);
+    if (!cursor.valid || cursor.col != col || cursor.row != row) {
+      cursor.tile = findTile(x, y);
+      cursor.col = col;
+      cursor.row = row;
+      cursor.valid = true;
+    }
+    if (!cursor.tile) return default_;
+    return cursor.tile->get(static_cast<int>(std::int64_t{x} - col * tileSize_),
+                            static_cast<int>(std::int64_t{y} - row * tileSize_), layer);
+  }
+
   // denseColumn through the reader's own cursor: safe while other threads read the grid too.
   const Cell* denseColumn(int x, int y, int layer, int& count, ReadCursor& cursor) const
     requires(TileType::kDense)

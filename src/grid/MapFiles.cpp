@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "grid/AtomicFile.h"
+#include "grid/CellReader.h"
 #include "grid/InputFile.h"
 #include "grid/NumberText.h"
 
@@ -71,13 +72,14 @@ void writePointList(const GridMap& map, std::ostream& out) {
   const int north = map.extent(DIR_NORTH);
   std::string text;
   G6Writer number;
+  CellReader<GridMap> cells(map);  // no lookup cache shared with a thread that paints the map
   for (long long x = west; x <= east; ++x) {
     for (long long y = north; y >= south; --y) {
       appendG6(text, static_cast<double>(x));
       text += ' ';
       appendG6(text, static_cast<double>(y));
       text += ' ';
-      number.append(text, map.get(static_cast<int>(x), static_cast<int>(y)));
+      number.append(text, cells.get(static_cast<int>(x), static_cast<int>(y)));
       text += '\n';
       if (text.size() >= (1u << 20)) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

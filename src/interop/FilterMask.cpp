@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "grid/AtomicFile.h"
+#include "grid/FileNames.h"
 #include "grid/MapTransforms.h"
 #include "grid/NumberText.h"
 #include "interop/ImageFiles.h"
@@ -155,8 +156,7 @@ std::string filterInfoPathFor(const std::string& maskYamlPath) {
 
 bool writeFilterMask(const std::string& yamlPath, const GridMap& mask, const FilterInfo& info,
                      std::string& error) {
-  const std::string extension = std::filesystem::path(yamlPath).extension().string();
-  if (extension != ".yaml" && extension != ".yml") {
+  if (!hasExtension(yamlPath, ".yaml") && !hasExtension(yamlPath, ".yml")) {
     error = "a mask is written by the name of its .yaml";
     return false;
   }

@@ -313,7 +313,7 @@ bool writePngRows(std::ostream& out, int width, int height, int channels,
   bool ok = writePngHeader(writer.png(), writer.info(), &out, width, height, channels);
   for (int r = 0; ok && r < height; ++r) {
     fillRow(r, row.data());
-    ok = writePngRow(writer.png(), row.data());
+    ok = writePngRow(writer.png(), row.data()) && out.good();  // a stopped save fails its stream
   }
   ok = ok && writePngEnd(writer.png(), writer.info());
   if (!ok) error = std::string("cannot encode the image: ") + writer.errorText();

@@ -4,6 +4,7 @@
 
 #include "grid/AtomicFile.h"
 #include "grid/Directions.h"
+#include "grid/FileNames.h"
 #include "grid/GridMemory.h"
 #include "grid/InputFile.h"
 #include "grid/ReadStop.h"
@@ -15,8 +16,16 @@ namespace vintrel {
 
 bool isCompactMapName(const std::string& path) { return path.ends_with(".map"); }
 
+bool isRosYamlName(const std::string& path) {
+  return hasExtension(path, ".yaml") || hasExtension(path, ".yml");
+}
+
+bool isPngName(const std::string& path) { return hasExtension(path, ".png"); }
+
+bool isPgmName(const std::string& path) { return hasExtension(path, ".pgm"); }
+
 bool isRosMapName(const std::string& path) {
-  return path.ends_with(".yaml") || path.ends_with(".pgm") || path.ends_with(".png");
+  return isRosYamlName(path) || isPgmName(path) || isPngName(path);
 }
 
 bool loadMapFile(const std::string& path, GridMap& map, std::string& error) {
@@ -53,9 +62,9 @@ bool loadMapFile(const std::string& path, GridMap& map, std::string& error,
 
 bool saveMapFile(const std::string& path, const GridMap& map, RosWriteMode rosMode,
                  std::string& error) {
-  if (path.ends_with(".yaml")) return writeRosMap(path, map, rosMode, error);
-  if (path.ends_with(".png")) return writeMapImage(path, map, error);
-  if (path.ends_with(".pgm")) {
+  if (isRosYamlName(path)) return writeRosMap(path, map, rosMode, error);
+  if (isPngName(path)) return writeMapImage(path, map, error);
+  if (isPgmName(path)) {
     error = "name the .yaml of a ROS map to write; its .pgm is written beside it";
     return false;
   }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "grid/AtomicFile.h"
+#include "grid/CellReader.h"
+#include "grid/FileWork.h"
 #include "interop/ImageFiles.h"
 
 namespace vintrel {
@@ -33,9 +35,15 @@ bool writeMapImage(const std::string& pngPath, const GridMap& map, std::string& 
   if (!checkOutputFile(pngPath, error)) return false;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height) * 3);
   std::size_t index = 0;
+  // A save runs on a worker while the window paints the same map: read through a cursor of our own.
+  CellReader<GridMap> cells(map);
   for (std::int64_t y = north; y >= south; --y) {
+    if (!continueFileWork(static_cast<std::uint64_t>(north - y), static_cast<std::uint64_t>(height))) {
+      error = "the save of " + pngPath + " was cancelled";
+      return false;
+    }
     for (std::int64_t x = west; x <= east; ++x) {
-      const CellColour colour = cellColour(map.get(static_cast<int>(x), static_cast<int>(y)));
+      const CellColour colour = cellColour(cells.get(static_cast<int>(x), static_cast<int>(y)));
       pixels[index++] = colour.red;
       pixels[index++] = colour.green;
       pixels[index++] = colour.blue;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "grid/AtomicFile.h"
+#include "grid/FileWork.h"
 #include "grid/InputFile.h"
 #include "grid/NumberText.h"
 #include "interop/ImageFiles.h"
@@ -236,6 +237,7 @@ bool fillMap(const RgbaImage& image, const RosMapInfo& info, int west, int south
   const int north = south + image.height - 1;
   bool ok = markCorners(west, south, east, north, map);
   for (int row = 0; ok && row < image.height; ++row) {
+    ok = continueFileWork(static_cast<std::uint64_t>(row), static_cast<std::uint64_t>(image.height));
     const int y = north - row;
     for (int column = 0; ok && column < image.width; ++column)
       ok = map.set(cellValue(image.pixel(column, row), info.frame), west + column, y);
@@ -306,6 +308,10 @@ bool fillMapFromRows(ImageRowReader& rows, const RosMapInfo& info, int west, int
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rows.width()) * rows.channels());
   std::vector<double> cells(static_cast<std::size_t>(rows.width()));
   for (int row = 0; row < rows.height(); ++row) {
+    if (!continueFileWork(static_cast<std::uint64_t>(row), static_cast<std::uint64_t>(rows.height()))) {
+      error = "the reading was cancelled";
+      return false;
+    }
     if (!rows.readRow(pixels.data(), error)) return false;
     values.convert(pixels.data(), rows.width(), rows.channels(), cells.data());
     if (!fresh.setRow(cells.data(), rows.width(), west, north - row)) {
@@ -505,9 +511,6 @@ bool readRosMapWith(const std::string& path, GridMap& map, bool streamRows, std:
                        frame.originY);
   frame.declaredBounds = true;
   map.setFrame(frame);
-  if (frame.resolution != 0.1)
-    warning = "The map's cells are " + formatG6(frame.resolution) +
-              " m, not 0.1 m: distances and coordinates are millimetres of the map's own frame.";
   return true;
 }
 
@@ -554,9 +557,11 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
       if (y == south) break;
     }
   }
+  // Through a symbolic link the image goes beside the description the link points to.
+  const std::string yamlTarget = saveTargetOf(yamlPath).empty() ? yamlPath : saveTargetOf(yamlPath);
   const std::string imagePath =
-      alpha ? std::filesystem::path(yamlPath).replace_extension(".png").string()
-            : rosImagePathFor(yamlPath);
+      alpha ? std::filesystem::path(yamlTarget).replace_extension(".png").string()
+            : rosImagePathFor(yamlTarget);
   // Both targets are checked before anything is written.
   if (!checkOutputFile(yamlPath, error) || !checkOutputFile(imagePath, error)) return false;
   const auto pixelOf = [&](double value) -> std::uint8_t {
@@ -575,6 +580,7 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
       return writePngRows(
           out, columns, static_cast<int>(height), 4,
           [&](int row, std::uint8_t* pixels) {
+            continueFileWork(static_cast<std::uint64_t>(row), static_cast<std::uint64_t>(height));
             map.getRow(cells.data(), columns, west, north - row);
             for (std::size_t x = 0; x < cells.size(); ++x) {
               const bool unknown = isUnknownValue(cells[x]);
@@ -590,6 +596,8 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
     std::vector<std::uint8_t> pixels(cells.size());
     for (std::int64_t y = north; out && y >= south; --y) {
+      if (!continueFileWork(static_cast<std::uint64_t>(north - y), static_cast<std::uint64_t>(height)))
+        return false;
       map.getRow(cells.data(), columns, west, static_cast<int>(y));
       for (std::size_t x = 0; x < cells.size(); ++x) pixels[x] = pixelOf(cells[x]);
       out.write(reinterpret_cast<const char*>(pixels.data()),
@@ -622,7 +630,7 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
     return false;
   }
   if (!yaml.prepare(yamlPath, writeText(description), error)) return false;
-  if (::unlink(yamlPath.c_str()) != 0 && errno != ENOENT) {
+  if (::unlink(yaml.target().c_str()) != 0 && errno != ENOENT) {
     error = "cannot write " + yamlPath + ": " + systemReason(errno);
     return false;
   }

@@ -16,8 +16,8 @@ enum class RosWriteMode {
 // image (read with map_server's defaults) into the map, which is cleared first. The image's
 // bottom-left pixel lands on the cell of the origin and rows go north; the map's extent is the
 // whole image. The map's frame becomes the description's (resolution, origin with yaw, negate,
-// thresholds, mode), its origin moved to cell (0, 0). warning receives a notice when the cells
-// are not 0.1 m (read one pixel a cell). On failure error holds one line and the map is
+// thresholds, mode), its origin moved to cell (0, 0); any cell size is read one pixel a cell.
+// warning is left empty (loaders of other formats fill theirs). On failure error holds one line and the map is
 // untouched. Never throws.
 bool readRosMap(const std::string& path, GridMap& map, std::string& error, std::string& warning);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -35,24 +36,78 @@ bool readNumbers(std::istringstream& in, std::vector<double>& numbers) {
   return true;
 }
 
-// Even-odd rule.
-bool insidePolygon(const std::vector<double>& p, double x, double y) {
-  bool inside = false;
-  const std::size_t n = p.size() / 2;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const double xi = p[2 * i], yi = p[2 * i + 1], xj = p[2 * j], yj = p[2 * j + 1];
-    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
+bool insideBox(const std::vector<double>& p, double x, double y) {
+  return x >= std::min(p[0], p[2]) && x <= std::max(p[0], p[2]) && y >= std::min(p[1], p[3]) &&
+         y <= std::max(p[1], p[3]);
 }
 
-bool insideZone(const Zone& zone, double x, double y) {
-  if (zone.isBox) {
-    const auto& p = zone.points;
-    return x >= std::min(p[0], p[2]) && x <= std::max(p[0], p[2]) && y >= std::min(p[1], p[3]) &&
-           y <= std::max(p[1], p[3]);
+// The cells a polygon covers, found a row at a time (even-odd rule): the centres of a row of
+// cells lie on one line, so an edge is tested once a row, where it crosses that line, instead of
+// once a cell. The polygon's corners are given in a plane where a row's centres share one
+// coordinate, rowAt(y) = rowStart + (y + 0.5) * step, and lie at colStart + (x + 0.5) * step
+// along the other; with the same arithmetic a cell is inside exactly when a test of its centre
+// against every edge says so.
+struct RowScan {
+  std::vector<double> corners;  // x, y pairs in the plane of the rows
+  double rowStart = 0.0;
+  double colStart = 0.0;
+  double step = 1.0;
+};
+
+void scanPolygon(const RowScan& scan, std::int64_t west, std::int64_t east, std::int64_t south,
+                 std::int64_t north, const std::function<void(std::int64_t, std::int64_t)>& fill) {
+  const std::vector<double>& p = scan.corners;
+  const std::size_t n = p.size() / 2;
+  // Each edge's rows, a row beyond its ends on either side (the exact test below decides).
+  struct Edge {
+    std::size_t i, j;
+    std::int64_t firstRow, lastRow;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(n);
+  // The row whose centre line lies at or just below v, held to the rows scanned; a corner too
+  // far out to place (not a number once turned) spans them all.
+  const auto rowOf = [&](double v, std::int64_t ifUnknown) {
+    const double row = std::floor((v - scan.rowStart) / scan.step - 0.5);
+    if (std::isnan(row)) return ifUnknown;
+    return static_cast<std::int64_t>(std::clamp(row, static_cast<double>(south) - 1, static_cast<double>(north) + 1));
+  };
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double yi = p[2 * i + 1], yj = p[2 * j + 1];
+    if (!((yi > yj) || (yj > yi))) continue;  // never crosses a row's line (equal, or not numbers)
+    const std::int64_t first = rowOf(std::min(yi, yj), south) - 1;
+    const std::int64_t last = rowOf(std::max(yi, yj), north) + 1;
+    if (last < south || first > north) continue;
+    edges.push_back(Edge{i, j, first, last});
   }
-  return insidePolygon(zone.points, x, y);
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
+  std::vector<const Edge*> active;
+  std::vector<double> crossings;
+  std::size_t next = 0;
+  for (std::int64_t y = south; y <= north; ++y) {
+    while (next < edges.size() && edges[next].firstRow <= y) active.push_back(&edges[next++]);
+    std::erase_if(active, [y](const Edge* e) { return e->lastRow < y; });
+    const double v = scan.rowStart + (static_cast<double>(y) + 0.5) * scan.step;
+    crossings.clear();
+    for (const Edge* e : active) {
+      const double xi = p[2 * e->i], yi = p[2 * e->i + 1], xj = p[2 * e->j], yj = p[2 * e->j + 1];
+      if ((yi > v) == (yj > v)) continue;
+      // A crossing that is not a number never counts (no centre lies before it).
+      const double crossing = (xj - xi) * (v - yi) / (yj - yi) + xi;
+      if (!std::isnan(crossing)) crossings.push_back(crossing);
+    }
+    if (crossings.empty()) continue;
+    std::sort(crossings.begin(), crossings.end());
+    // A centre is inside when an odd number of crossings lie beyond it; the centres grow along
+    // the row, so the crossings at or before one only ever grow in number.
+    std::size_t passed = 0;
+    for (std::int64_t x = west; x <= east; ++x) {
+      const double u = scan.colStart + (static_cast<double>(x) + 0.5) * scan.step;
+      while (passed < crossings.size() && !(u < crossings[passed])) ++passed;
+      if (passed == crossings.size()) break;
+      if ((crossings.size() - passed) % 2 == 1) fill(x, y);
+    }
+  }
 }
 
 }  // namespace
@@ -142,13 +197,38 @@ void rasteriseZones(const std::vector<Zone>& zones, GridMap& mask) {
     const double south = std::max<double>(extent->south, std::floor(minY) - 1);
     const double north = std::min<double>(extent->north, std::ceil(maxY) + 1);
     if (west > east || south > north) continue;
-    for (auto y = static_cast<std::int64_t>(south); y <= static_cast<std::int64_t>(north); ++y)
-      for (auto x = static_cast<std::int64_t>(west); x <= static_cast<std::int64_t>(east); ++x) {
-        const double mx = (x + 0.5) * r, my = (y + 0.5) * r;
-        const double wx = frame.originX + c * mx - s * my, wy = frame.originY + s * mx + c * my;
-        if (insideZone(zone, wx, wy))
-          mask.set(maskValue(zone.code), static_cast<int>(x), static_cast<int>(y));
+    const double value = maskValue(zone.code);
+    const auto fill = [&](std::int64_t x, std::int64_t y) {
+      mask.set(value, static_cast<int>(x), static_cast<int>(y));
+    };
+    const auto w = static_cast<std::int64_t>(west), e = static_cast<std::int64_t>(east);
+    const auto so = static_cast<std::int64_t>(south), no = static_cast<std::int64_t>(north);
+    if (zone.isBox) {
+      for (std::int64_t y = so; y <= no; ++y)
+        for (std::int64_t x = w; x <= e; ++x) {
+          const double mx = (x + 0.5) * r, my = (y + 0.5) * r;
+          const double wx = frame.originX + c * mx - s * my, wy = frame.originY + s * mx + c * my;
+          if (insideBox(zone.points, wx, wy)) fill(x, y);
+        }
+      continue;
+    }
+    RowScan scan;
+    if (frame.yaw == 0.0) {
+      // Rows run along the world's x axis: test in world metres, as a cell's centre reads there.
+      scan.corners = zone.points;
+      scan.rowStart = frame.originY;
+      scan.colStart = frame.originX;
+      scan.step = r;
+    } else {
+      // Turned rows: the corners in the map's own cell units, where rows run along x.
+      scan.corners.reserve(zone.points.size());
+      for (std::size_t i = 0; i + 1 < zone.points.size(); i += 2) {
+        const double dx = zone.points[i] - frame.originX, dy = zone.points[i + 1] - frame.originY;
+        scan.corners.push_back((c * dx + s * dy) / r);
+        scan.corners.push_back((-s * dx + c * dy) / r);
       }
+    }
+    scanPolygon(scan, w, e, so, no, fill);
   }
 }
 

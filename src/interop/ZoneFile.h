@@ -20,12 +20,13 @@ struct Zone {
   std::vector<double> points;  // x, y pairs: two corners of a box, or the polygon's corners
 };
 
-// Reads a zone file (at most 1 MiB, at most 10000 corners a polygon: each cell a polygon covers is
-// tested against every edge). On failure error holds one
+// Reads a zone file (at most 1 MiB, at most 10000 corners a polygon). On failure error holds one
 // line naming the line at fault.
 bool readZoneFile(const std::string& path, std::vector<Zone>& zones, std::string& error);
 
-// Writes every zone's code into the mask's cells (values code / 100) within its extent.
+// Writes every zone's code into the mask's cells (values code / 100) within its extent. Polygons
+// are filled a row of cells at a time (edges sorted by row): the time grows with the cells and the
+// edges' crossings of rows, not with cells times edges.
 void rasteriseZones(const std::vector<Zone>& zones, GridMap& mask);
 
 }  // namespace vintrel

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "grid/FileNames.h"
 #include "grid/NumberText.h"
 #include "runs/RobotRun.h"
 
@@ -181,7 +182,7 @@ int readTumFile(std::istream& in, RobotRun& run, RunBounds& bounds, const MapFra
 }
 
 bool isTumTrajectoryName(const std::string& path) {
-  return path.ends_with(".tum") || path.ends_with(".txt");
+  return hasExtension(path, ".tum") || hasExtension(path, ".txt");
 }
 
 }  // namespace vintrel

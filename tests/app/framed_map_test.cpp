@@ -45,9 +45,11 @@ class FramedMapWindow : public DisplayFixture {
   testing::TempDir dir;
 };
 
-TEST_F(FramedMapWindow, LoadTellsTheCellSizeAndSaveKeepsTheFrame) {
+TEST_F(FramedMapWindow, LoadShowsNoCellSizeNoticeAndSaveKeepsTheFrame) {
+  platform.clearLogs();
   loadSlamMap();
-  EXPECT_NE(lastMessage().text.find("0.05 m"), std::string::npos) << lastMessage().text;
+  EXPECT_TRUE(platform.messages().empty()) << "a 0.05 m map opens without a message box: "
+                                           << lastMessage().text;
   state.map->set(1.0, -15, 45);  // an edit
   platform.answerFileDialog(dir.file("saved.yaml"));
   platform.command(ID_SAVE_MAP);

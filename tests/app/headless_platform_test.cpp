@@ -97,8 +97,8 @@ TEST_F(HeadlessPlatformTest, FileDialogsTakeScriptedNames) {
   const std::filesystem::path folder = dir.file("");
   const std::string existing = (folder / "there.map").string();
   std::ofstream(existing) << "x";
-  FileDialogOptions open{{{"Map Files", "*.map"}}, 1, "", true, false, false};
-  FileDialogOptions save{{{"Map Files", "*.map"}}, 1, "map", false, true, true};
+  FileDialogOptions open{{{"Map Files", "*.map"}}, 1, "", true, false, false, ""};
+  FileDialogOptions save{{{"Map Files", "*.map"}}, 1, "map", false, true, true, ""};
   std::string name = "before";
 
   platform.answerFileDialog(existing);

@@ -193,7 +193,7 @@ TEST_F(VoronoiModeTest, SaveAndLoadRoundTripTheGraph) {
   EXPECT_EQ(save.dialogOptions.defaultExtension, "map");
   EXPECT_TRUE(save.dialogOptions.askBeforeOverwrite);
   EXPECT_TRUE(save.dialogOptions.showHelpButton);
-  EXPECT_FALSE(state.mapChanged) << "a Voronoi save clears the map's unsaved flag too";
+  EXPECT_TRUE(state.mapChanged) << "saving the graph leaves the map's edits unsaved";
   EXPECT_EQ(testing::TempDir::read(path), computed);
 
   // Loading over the existing graph asks first; No keeps it.

@@ -45,6 +45,7 @@ TEST(FrameCli, InfoTellsSizeFrameExtentCountsAndSource) {
   writeSlamMap(dir);
   CliResult r = runCli({"info", dir.file("slam.yaml")});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "the cell size is printed in the output, not noticed on stderr";
   for (const char* part : {"size: 20 x 20 cells, 1.000000 x 1.000000 m", "cell size: 0.050000 m",
                            "origin: x -1.000000 m, y 2.000000 m, yaw 0.500000 rad",
                            "cells x -20 to -1, y 40 to 59", "399 free, 1 occupied, 0 unknown",

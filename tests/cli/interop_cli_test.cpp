@@ -146,15 +146,32 @@ TEST(InteropCli, BenchmarkGridBecomesAMap) {
   EXPECT_EQ(TempDir::read(dir.file("grid.map")), "1 0 2 0 0 100\n1 0 1 \n0 0 0 \n");
 }
 
-TEST(InteropCli, OtherResolutionIsReportedOnOneLineAndStillConverted) {
+TEST(InteropCli, OtherResolutionIsConvertedWithoutANotice) {
   TempDir dir;
   dir.write("map.pgm", pgm(2, 1, std::string("\x00\xFE", 2)));
   dir.write("map.yaml", description("map.pgm", "[0, 0, 0]", "0.05"));
   CliResult r = runCli({"convert", dir.file("map.yaml"), dir.file("out.map")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  EXPECT_NE(r.err.find("0.05"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "") << "the cell size is no cause for a line on stderr";
   EXPECT_EQ(TempDir::read(dir.file("out.map")), "0 0 1 0 0 100\n1 0 \n");
+}
+
+// ".yml" and upper-case names are ROS maps, written as a description and its image, and read back.
+TEST(InteropCli, YmlAndUpperCaseNamesAreRosMaps) {
+  TempDir dir;
+  dir.write("map.pgm", pgm(2, 1, std::string("\x00\xFE", 2)));
+  dir.write("map.yaml", description("map.pgm", "[0, 0, 0]", "0.05"));
+  for (const char* name : {"out.yml", "OUT.YAML"}) {
+    CliResult r = runCli({"convert", dir.file("map.yaml"), dir.file(name)});
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    const YAML::Node written = YAML::LoadFile(dir.file(name));
+    EXPECT_EQ(written["resolution"].as<double>(), 0.05) << name;
+    const std::string image = std::filesystem::path(dir.file(name)).replace_extension(".pgm").string();
+    EXPECT_EQ(pgmPixels(TempDir::read(image), 2), std::string("\x00\xFE", 2)) << name;
+    r = runCli({"convert", dir.file(name), dir.file("back.map")});
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(TempDir::read(dir.file("back.map")), "0 0 1 0 0 100\n1 0 \n") << name;
+  }
 }
 
 struct BadConvert {
@@ -199,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--from", "movingai", "@in.txt", "@out.map"}, 2},
         BadConvert{"UnknownSource", {"in.pgm", kImage}, {"--from", "pbm", "@in.pgm", "@out.map"}, 2},
         BadConvert{"PgmOutput", {"in.pgm", kImage}, {"@in.pgm", "@out.pgm"}, 2},
+        BadConvert{"UpperCasePgmOutput", {"in.pgm", kImage}, {"@in.pgm", "@OUT.PGM"}, 2},
         BadConvert{"ScaleForAPicture", {"in.pgm", kImage}, {"@in.pgm", "@out.png", "--mode", "scale"}, 2},
         BadConvert{"UnknownMode", {"in.pgm", kImage}, {"@in.pgm", "@out.yaml", "--mode", "fuzzy"}, 2},
         BadConvert{"UnwritableYaml", {"in.pgm", kImage}, {"@in.pgm", "@no/folder/out.yaml"}, 1},

@@ -190,6 +190,10 @@ TEST(NavigationCli, RefusesBadRequestsWithOneLineAndTheRightStatus) {
            {{"mask", in, dir.file("bad.txt"), out, "--keepout"}, 2, "line 1"},
            {{"mask", in, dir.file("ok.txt"), out}, 2, "name one of --keepout, --speed"},
            {{"crop", dir.file("none.yaml"), out, "--known"}, 2, ""},
+           // A map too large to hold is work that failed; a flag that does not apply is a wrong
+           // command line, not one to ignore.
+           {{"pad", in, out, "--cells", "1000000"}, 1, "too large"},
+           {{"rotate", in, out, "--flip", "horizontal", "--keep-yaw"}, 2, "--keep-yaw applies to --degrees only"},
        }) {
     const CliResult r = runCli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.err;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/RunCli.h"
 #include "support/TempDir.h"
@@ -86,6 +87,31 @@ TEST(PlanCli, HostileGoalNumbersAreCountedAsFailedNotFollowed) {
   const CliResult r = runCli({"plan", map, goals, dir.file("o.pat"), "--keep-off", "0"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "From a total of 2 paths\n 1 could not be completed\n");
+}
+
+// Work that failed as a whole ends with status 1 and its reason on stderr, and leaves no output.
+TEST(PlanCli, EveryPairFailingIsAFailure) {
+  TempDir dir;
+  const std::string map = writeRoom(dir);
+  const std::string goals = dir.write("far.gol", "100 300 5000 300 100 300 1800 9000 ");
+  const CliResult r = runCli({"plan", map, goals, dir.file("o.pat"), "--keep-off", "0"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "From a total of 2 paths\n 2 could not be completed\n");
+  EXPECT_NE(r.err.find("no pair could be planned"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.pat")));
+}
+
+// A first word that names no subcommand is named back, with the command-line status.
+TEST(PlanCli, UnknownSubcommandIsNamed) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"bogus"}, {"--strict", "bogus", "x.map"}}) {
+    const CliResult r = runCli(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown subcommand 'bogus'"), std::string::npos) << r.err;
+  }
+  const CliResult none = runCli({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("A subcommand is required"), std::string::npos) << none.err;
 }
 
 }  // namespace

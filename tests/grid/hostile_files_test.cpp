@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "grid/AtomicFile.h"
 #include "grid/GridMap.h"
@@ -207,6 +209,75 @@ TEST(Saves, AReplacedFileKeepsItsModeAndKilledSavesAreCleanedUp) {
   EXPECT_FALSE(std::filesystem::exists(stale2));
   EXPECT_TRUE(std::filesystem::exists(running));
   EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+// The files of a folder, by name.
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save through a symbolic link (or a chain of them, relative or absolute) writes the file at
+// its end, atomically in that file's folder, and the links stay links; a link to a file not there
+// yet makes it.
+TEST(Saves, ASymbolicLinkIsFollowedToItsTarget) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("maps"));
+  std::filesystem::create_directory(dir.file("links"));
+  const std::string target = dir.write("maps/real.map", "old");
+  std::filesystem::create_symlink("../maps/real.map", dir.file("links/hop.map"));
+  std::filesystem::create_symlink(dir.file("links/hop.map"), dir.file("links/m.map"));
+  std::filesystem::create_symlink("../maps/new.map", dir.file("links/dangling.map"));
+  GridMap map;
+  map.set(0.0, 0, 0);
+  std::string error;
+  ASSERT_TRUE(saveMapFile(dir.file("links/m.map"), map, RosWriteMode::Trinary, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("links/m.map")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("links/hop.map")));
+  EXPECT_EQ(TempDir::read(target), "0 0 0 0 0 100\n0 \n");
+  ASSERT_TRUE(saveMapFile(dir.file("links/dangling.map"), map, RosWriteMode::Trinary, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("links/dangling.map")));
+  EXPECT_EQ(TempDir::read(dir.file("maps/new.map")), "0 0 0 0 0 100\n0 \n");
+  EXPECT_EQ(filesIn(dir.file("links")), (std::vector<std::string>{"dangling.map", "hop.map", "m.map"}));
+  EXPECT_EQ(filesIn(dir.file("maps")), (std::vector<std::string>{"new.map", "real.map"}));
+
+  // A ROS map through a link: the description the link names is replaced, its image beside it.
+  dir.write("maps/ros.yaml", "old");
+  std::filesystem::create_symlink("../maps/ros.yaml", dir.file("links/ros.yaml"));
+  ASSERT_TRUE(saveMapFile(dir.file("links/ros.yaml"), map, RosWriteMode::Trinary, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("links/ros.yaml")));
+  EXPECT_NE(TempDir::read(dir.file("maps/ros.yaml")).find("image: ros.pgm"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("maps/ros.pgm")));
+  GridMap back;
+  ASSERT_TRUE(loadMapFile(dir.file("maps/ros.yaml"), back, error)) << error;
+  EXPECT_EQ(back.get(0, 0), 0.0);
+
+  std::filesystem::create_symlink(dir.file("links/loop2.map"), dir.file("links/loop1.map"));
+  std::filesystem::create_symlink(dir.file("links/loop1.map"), dir.file("links/loop2.map"));
+  EXPECT_FALSE(saveMapFile(dir.file("links/loop1.map"), map, RosWriteMode::Trinary, error));
+  EXPECT_NE(error.find("loop1.map"), std::string::npos) << error;
+}
+
+// A read-only file, named or reached through a link, is refused with a reason and left as it was
+// (a rename would replace it whatever its mode).
+TEST(Saves, AReadOnlyFileIsRefusedNotReplaced) {
+  TempDir dir;
+  const std::string target = dir.write("locked.map", "old");
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  std::filesystem::create_symlink(target, dir.file("link.map"));
+  GridMap map;
+  map.set(0.0, 0, 0);
+  for (const std::string& path : {target, dir.file("link.map")}) {
+    std::string error;
+    EXPECT_FALSE(saveMapFile(path, map, RosWriteMode::Trinary, error)) << path;
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(TempDir::read(target), "old");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.map")));
+  }
+  EXPECT_EQ(filesIn(dir.file("")), (std::vector<std::string>{"link.map", "locked.map"}));
 }
 
 TEST(Saves, AWriterThatRunsOutOfMemoryLeavesNoTemporaryFile) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "grid/Directions.h"
@@ -187,6 +191,96 @@ TEST(ZoneFile, BoxesAndPolygonsCoverTheCellsWhoseCentresLieInsideWithTheirCodes)
       const bool inTriangle = cx > 0 && cy > 0 && cx < 4.0 - cy * 4.0 / 5.0;
       EXPECT_EQ(maskCode(mask.get(x, y)), inBox ? 30 : inTriangle ? 70 : 0) << x << "," << y;
     }
+}
+
+// The zones' cells as they were found before polygons were filled by rows: every cell of the
+// zone's box of cells tested against every edge (even-odd rule). Kept as the oracle.
+void rasteriseCellByCell(const std::vector<Zone>& zones, GridMap& mask) {
+  const MapFrame& frame = mask.frame();
+  const double c = std::cos(frame.yaw), s = std::sin(frame.yaw), r = frame.resolution;
+  const auto insidePolygon = [](const std::vector<double>& p, double x, double y) {
+    bool inside = false;
+    const std::size_t n = p.size() / 2;
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+      const double xi = p[2 * i], yi = p[2 * i + 1], xj = p[2 * j], yj = p[2 * j + 1];
+      if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+  };
+  for (const Zone& zone : zones) {
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+    for (std::size_t i = 0; i + 1 < zone.points.size(); i += 2) {
+      const double dx = zone.points[i] - frame.originX, dy = zone.points[i + 1] - frame.originY;
+      const double mx = (c * dx + s * dy) / r, my = (-s * dx + c * dy) / r;
+      minX = std::min(minX, mx);
+      maxX = std::max(maxX, mx);
+      minY = std::min(minY, my);
+      maxY = std::max(maxY, my);
+    }
+    const double west = std::max<double>(mask.extent(DIR_WEST), std::floor(minX) - 1);
+    const double east = std::min<double>(mask.extent(DIR_EAST), std::ceil(maxX) + 1);
+    const double south = std::max<double>(mask.extent(DIR_SOUTH), std::floor(minY) - 1);
+    const double north = std::min<double>(mask.extent(DIR_NORTH), std::ceil(maxY) + 1);
+    for (auto y = static_cast<std::int64_t>(south); y <= static_cast<std::int64_t>(north); ++y)
+      for (auto x = static_cast<std::int64_t>(west); x <= static_cast<std::int64_t>(east); ++x) {
+        const double mx = (x + 0.5) * r, my = (y + 0.5) * r;
+        const double wx = frame.originX + c * mx - s * my, wy = frame.originY + s * mx + c * my;
+        if (insidePolygon(zone.points, wx, wy))
+          mask.set(maskValue(zone.code), static_cast<int>(x), static_cast<int>(y));
+      }
+  }
+}
+
+// Polygons filled a row at a time cover exactly the cells the cell-by-cell test finds: random
+// polygons, crossing themselves or not, with corners anywhere or on the cells' centre lines and
+// corners (where ties decide), over frames at yaw 0 and turned.
+TEST(ZoneFile, PolygonsFilledByRowsCoverTheCellsACellByCellTestFinds) {
+  std::mt19937 random(25);
+  struct Frame {
+    double resolution, originX, originY, yaw;
+  };
+  for (const Frame& f : {Frame{0.05, -10.3, 4.27, 0.0}, Frame{0.1, 0.0, 0.0, 0.0},
+                         Frame{0.05, -1.0, 2.0, 0.5}, Frame{0.025, 3.3, -7.1, -2.9}}) {
+    GridMap map;
+    MapFrame frame;
+    frame.resolution = f.resolution;
+    frame.originX = f.originX;
+    frame.originY = f.originY;
+    frame.yaw = f.yaw;
+    map.setFrame(frame);
+    map.set(0.0, -30, -20);
+    map.set(0.0, 45, 25);
+    for (int trial = 0; trial < 150; ++trial) {
+      const int corners = 3 + static_cast<int>(random() % (trial % 3 == 0 ? 60 : 8));
+      const bool onGrid = f.yaw == 0.0 && trial % 2 == 0;
+      std::uniform_real_distribution<double> along(-35.0, 50.0);
+      Zone zone;
+      zone.code = 1 + static_cast<int>(random() % 100);
+      for (int k = 0; k < corners; ++k) {
+        // On the grid: corners on cell corners and centres, in world metres.
+        const double u = onGrid ? std::round(along(random) * 2.0) / 2.0 : along(random);
+        const double v = onGrid ? std::round(along(random) * 2.0) / 2.0 : along(random) * 0.6;
+        zone.points.push_back(f.originX + u * f.resolution);
+        zone.points.push_back(f.originY + v * f.resolution);
+      }
+      GridMap byRows, byCells;
+      std::string error;
+      ASSERT_TRUE(makeMaskFor(map, byRows, error)) << error;
+      ASSERT_TRUE(makeMaskFor(map, byCells, error)) << error;
+      rasteriseZones({zone}, byRows);
+      rasteriseCellByCell({zone}, byCells);
+      int covered = 0;
+      for (int y = -20; y <= 25; ++y)
+        for (int x = -30; x <= 45; ++x) {
+          ASSERT_EQ(byRows.get(x, y), byCells.get(x, y))
+              << "frame yaw " << f.yaw << ", trial " << trial << ", cell " << x << "," << y;
+          covered += byRows.get(x, y) != 0.0;
+        }
+      if (trial == 0) {
+        EXPECT_GT(covered, 0);
+      }
+    }
+  }
 }
 
 TEST(ZoneFile, RefusesLinesItCannotRead) {

@@ -186,7 +186,7 @@ TEST(RosMapRead, ReplacesWhatTheMapHeld) {
   EXPECT_EQ(map.get(0, 0), 1.0);
 }
 
-TEST(RosMapRead, OtherResolutionIsReadCellForCellWithANotice) {
+TEST(RosMapRead, OtherResolutionIsReadCellForCellWithoutANotice) {
   TempFolder folder;
   writeText(folder.file("map.pgm"), testing::pgmBytes(cornerImage()));
   writeText(folder.file("map.yaml"), describe("", "[1.0, 0.0, 0.0]", "0.05"));
@@ -194,7 +194,7 @@ TEST(RosMapRead, OtherResolutionIsReadCellForCellWithANotice) {
   std::string error;
   std::string warning;
   ASSERT_TRUE(readRosMap(folder.file("map.yaml"), map, error, warning)) << error;
-  EXPECT_NE(warning.find("0.05"), std::string::npos) << warning;
+  EXPECT_TRUE(warning.empty()) << "the cell size is no cause for a notice: " << warning;
   // Origin 1.0 m is 20 cells of 0.05 m; one pixel per cell.
   EXPECT_EQ(map.extent(DIR_WEST), 20);
   EXPECT_EQ(map.extent(DIR_EAST), 22);
@@ -251,7 +251,7 @@ TEST(RosMapRead, LoadMapFileTakesRosMapsByTheirExtension) {
     GridMap map;
     std::string warning;
     ASSERT_TRUE(loadMapFile(folder.file(name), map, error, warning)) << name << ": " << error;
-    EXPECT_EQ(warning.empty(), std::string(name) != "map.yaml") << name;
+    EXPECT_TRUE(warning.empty()) << name << ": " << warning;
     EXPECT_EQ(map.get(0, 1), 1.0) << name;
     EXPECT_EQ(map.get(2, 1), 0.5) << name;
     EXPECT_EQ(map.get(0, 0), 0.0) << name;

@@ -22,10 +22,15 @@ namespace {
 // Work on a thread of its own that ends when told to finish or when cancelled.
 class FakeWork : public ProgressWatcher {
  public:
-  FakeWork() {
-    thread_ = std::thread([this] {
+  // lingerMs: how long the work takes to wind down after a Cancel.
+  explicit FakeWork(int lingerMs = 0) {
+    thread_ = std::thread([this, lingerMs] {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return finishRequested_ || cancelled_.load(); });
+      if (cancelled_) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(lingerMs));
+      }
       finished_ = true;
     });
   }
@@ -101,6 +106,26 @@ TEST(ProgressBox, CancelStopsTheWork) {
   EXPECT_FALSE(runProgressBox(&parent, "Calculating Voronoi", work));
   EXPECT_TRUE(work.wasCancelled());
   EXPECT_TRUE(work.finished());
+}
+
+// While cancelled work winds down the window's thread goes on handling its events (a timer here,
+// paints in the window): it does not sit in a blocking wait for the worker.
+TEST(ProgressBox, AfterCancelTheWindowStaysLiveUntilTheWorkStops) {
+  QWidget parent;
+  FakeWork work(400);
+  int ticksAfterCancel = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticksAfterCancel; });
+  whenProgressShows([&](QProgressDialog* box) {
+    QPushButton* cancel = box->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    ticker.start(10);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  EXPECT_FALSE(runProgressBox(&parent, "Load Map", work));
+  ticker.stop();
+  EXPECT_TRUE(work.finished());
+  EXPECT_GE(ticksAfterCancel, 5) << "the window's events stood still while the work wound down";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QFontMetrics>
+#include <QFont>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -123,14 +125,20 @@ TEST_F(QtWindowTest, ButtonPressReachesTheDispatch) {
 TEST_F(QtWindowTest, ExitQuestionCanBeAnswered) {
   state.mapChanged = true;
   QString asked;
-  whenModalOpens([&asked](QWidget* modal) {
+  int boxWidth = 0;
+  whenModalOpens([&asked, &boxWidth](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr);
     asked = box->windowTitle() + "|" + box->text();
+    boxWidth = box->width();
     box->button(QMessageBox::No)->click();
   });
   clickButton(platform.widget(), QStringLiteral("Exit"));
   EXPECT_EQ(asked, QStringLiteral("Exit Without Saving?|Are you sure?"));
+  // Wide enough for the caption in a bold title font with the title bar's buttons beside it.
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(boxWidth, QFontMetrics(bold).horizontalAdvance(QStringLiteral("Exit Without Saving?")) + 80);
   EXPECT_TRUE(platform.widget()->isVisible());
 
   whenModalOpens([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click(); });

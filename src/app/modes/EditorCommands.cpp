@@ -209,6 +209,18 @@ void zoomInAtCentre(AppState& state) {
   if (state.view.zoomIn(kZoomStepPercent, kZoomInSmallestSide)) repaintView(state);
 }
 
+void zoomStepAtCentre(AppState& state, bool magnify) {
+  if (!state.mapLoaded) {
+    if (magnify) message(state, "No Map Loaded!", "Error:");
+    return;
+  }
+  if (state.view.zoomStep(magnify, kZoomInSmallestSide)) repaintView(state);
+}
+
+void fitWindowToMap(AppState& state) {
+  if (state.mapLoaded && state.view.fitWholeMap()) repaintView(state);
+}
+
 void zoomOutAtCentre(AppState& state) {
   if (!state.mapLoaded) return;
   state.view.zoomOut(kZoomStepPercent);

@@ -26,6 +26,11 @@ void pointerMoved(AppState& state, int px, int py);
 void panByTenth(AppState& state, int dx, int dy);
 // Narrows the view about its centre (the reverse of Zoom Out).
 void zoomInAtCentre(AppState& state);
+// The View menu's Zoom In and Zoom Out: one step of the zoom ladder about the view's centre, every
+// press magnifying (or shrinking) the picture, in every mode.
+void zoomStepAtCentre(AppState& state, bool magnify);
+// Fit to Window: the whole map, centred, at the largest step at which it fits the map area.
+void fitWindowToMap(AppState& state);
 // Outside Map mode, where the zoom buttons are not on offer: widens the view about its centre as
 // Zoom Out does, and fits it to the map as Reset Zoom does, leaving the mode's tool alone.
 void zoomOutAtCentre(AppState& state);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -39,6 +40,25 @@ FileDialogOptions mapFileSpec() {
   return dialogOptions;
 }
 
+// Save Map's dialog after a map was read or saved: in that file's folder, with its name and its
+// type chosen (a bare image is saved by the name of a ROS map's .yaml).
+void startAtMapFile(const AppState& state, FileDialogOptions& dialogOptions, std::string& name) {
+  if (state.mapPath.empty()) return;
+  std::filesystem::path path(state.mapPath);
+  dialogOptions.startFolder = path.parent_path().string();
+  if (isCompactMapName(state.mapPath)) {
+    dialogOptions.selectedFilter = 1;
+  } else if (isRosMapName(state.mapPath)) {
+    dialogOptions.selectedFilter = 4;
+    dialogOptions.defaultExtension = "yaml";
+    if (!isRosYamlName(state.mapPath)) path.replace_extension(".yaml");
+  } else {
+    dialogOptions.selectedFilter = 2;
+    dialogOptions.defaultExtension.clear();
+  }
+  name = path.string();
+}
+
 // A new current map, attached to the viewport.
 void createMap(AppState& state) {
   state.map = std::make_unique<GridMap>(100, 1, 0.5);
@@ -65,6 +85,7 @@ void newMap(AppState& state) {
   state.map->setFrame(newMapFrame(state.edit.newMapSquare));
   state.edit.averagedCount = 1;
   state.mapLoaded = true;
+  state.mapPath.clear();
   state.path.plannerMapReady = false;
   state.history.clear();
   dropMasks(state);
@@ -183,6 +204,7 @@ void loadMap(AppState& state) {
   if (state.mapLoaded) {
     state.edit.averagedCount = 1;
     state.mapChanged = false;
+    state.mapPath = name;
     invalidateMapArea(state, true);
   } else {
     message(state, name, "Error - Invalid File");
@@ -198,6 +220,7 @@ void saveMap(AppState& state) {
   dialogOptions.defaultExtension = "map";
   dialogOptions.askBeforeOverwrite = true;
   dialogOptions.showHelpButton = true;
+  startAtMapFile(state, dialogOptions, state.fileName);
   if (!state.platform->saveFileDialog(dialogOptions, state.fileName)) return;
   const std::string name = state.fileName;
   const GridMap& map = *state.map;
@@ -222,6 +245,7 @@ void saveMap(AppState& state) {
     // A picture is an export: it keeps neither the frame nor the grey levels.
     if (isPictureName(name)) return;
     state.mapChanged = false;
+    state.mapPath = name;
     state.history.markSaved();
     return;
   }
@@ -232,6 +256,7 @@ void saveMap(AppState& state) {
     return;
   }
   state.mapChanged = false;
+  state.mapPath = name;
   state.history.markSaved();
 }
 

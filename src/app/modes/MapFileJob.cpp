@@ -22,6 +22,7 @@ void MapFileJob::start() {
     bool succeeded = false;
     bool outOfMemory = false;
     std::string error;
+    const FileWorkScope scope(progress_);
     try {
       succeeded = work_(error);
     } catch (const std::bad_alloc&) {
@@ -59,7 +60,7 @@ std::string MapFileJob::progressText() const {
   char clock[32];
   std::snprintf(clock, sizeof clock, "%lld:%02lld elapsed", static_cast<long long>(elapsed / 60),
                 static_cast<long long>(elapsed % 60));
-  return action_ + ", " + clock;
+  return action_ + ", " + std::to_string(percentDone()) + "% done, " + clock;
 }
 
 FileJobEnd runMapFileJob(AppState& state, const std::string& caption, bool cancelDiscards,

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/ProgressWatcher.h"
+#include "grid/FileWork.h"
 
 namespace vintrel {
 
@@ -29,9 +30,16 @@ class MapFileJob : public ProgressWatcher {
   void start();
 
   std::string progressText() const override;
-  int percentDone() const override { return finished() ? 100 : 0; }
+  // The rows (or chunks) of the file read or written so far; all of them once it ran to its end.
+  int percentDone() const override {
+    return finished() && !cancelled() ? 100 : progress_.percentDone();
+  }
   bool finished() const override { return finished_.load(); }
-  void cancel() override { cancelled_ = true; }
+  // The reader or writer stops at its next row or chunk.
+  void cancel() override {
+    cancelled_ = true;
+    progress_.requestStop();
+  }
   void waitUntilFinished() override;
   // Waits at most that long; whether the work has ended.
   bool waitFor(std::chrono::milliseconds time);
@@ -48,6 +56,7 @@ class MapFileJob : public ProgressWatcher {
   std::function<bool(std::string&)> work_;
   std::thread thread_;
   std::chrono::steady_clock::time_point started_;
+  FileWork progress_;  // the worker's readers and writers report to it and read its stop request
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
   bool succeeded_ = false;  // written by the worker before finished_, read after it

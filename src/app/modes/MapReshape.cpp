@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/Dialogs.h"
+#include "app/modes/EditorCommands.h"
 #include "app/modes/MapMasks.h"
 #include "app/modes/MapReplaced.h"
 #include "app/modes/ModeMessages.h"
@@ -64,6 +65,7 @@ void turnByAngleWithPreview(AppState& state, const std::string& caption) {
   *state.map = std::move(turned);
   state.view.setMap(state.map.get());
   invalidateMapArea(state, true);
+  refreshStatus(state);  // the preview's zoom while the question waits
   const bool keep = askYesNo(state,
                              "Keep the map turned by " + std::to_string(state.edit.turnDegrees) +
                                  " degrees anticlockwise?",
@@ -76,6 +78,7 @@ void turnByAngleWithPreview(AppState& state, const std::string& caption) {
     state.view.setMap(state.map.get());
     invalidateMapArea(state, true);
   }
+  refreshStatus(state);
 }
 
 }  // namespace

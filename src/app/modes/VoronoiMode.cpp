@@ -124,7 +124,7 @@ void saveVoronoi(AppState& state) {
     message(state, state.fileName, "Error-Save Failed at Path:");
     return;
   }
-  state.mapChanged = false;
+  // The graph is a file of its own: the map's edits stay unsaved until the map is saved.
 }
 
 // The band of trunc(2 v) without converting an outside value to an integer: 1 for 0.5 <= v < 1.0,

@@ -1,5 +1,10 @@
 #include "app/qt/MainWidget.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeySequence>
@@ -66,17 +71,15 @@ void MainWidget::addEditorShortcuts() {
 }
 
 void MainWidget::buildMenus(QMenuBar* menuBar) {
-  // Rows appended at the end of the table for a menu that exists join that menu.
+  // Actions appended to the table's end join their menu where it already stands.
   std::vector<std::pair<std::string, QMenu*>> menus;
   for (const auto& [name, action] : menuActions_) {
-    QMenu* menu = nullptr;
-    for (const auto& [known, existing] : menus)
-      if (known == name) menu = existing;
-    if (menu == nullptr) {
-      menu = menuBar->addMenu(QString::fromStdString(name));
-      menus.emplace_back(name, menu);
+    auto found = std::find_if(menus.begin(), menus.end(), [&name](const auto& m) { return m.first == name; });
+    if (found == menus.end()) {
+      menus.emplace_back(name, menuBar->addMenu(QString::fromStdString(name)));
+      found = std::prev(menus.end());
     }
-    menu->addAction(action);
+    found->second->addAction(action);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "app/qt/ProgressBox.h"
 
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <QString>
 #include <QTimer>
@@ -34,7 +35,19 @@ bool runProgressBox(QWidget* parent, const std::string& caption, ProgressWatcher
   refresh.start(100);
   if (!watcher.finished()) box.exec();
   refresh.stop();
-  watcher.waitUntilFinished();
+  if (!watcher.finished()) {
+    // Cancelled: the work stops at its next step. Wait for that in an event loop, so that the
+    // window goes on painting, never in a blocking wait on the window's thread; the user's input
+    // waits until the work has let go of the map.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (watcher.finished()) loop.quit();
+    });
+    poll.start(10);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  watcher.waitUntilFinished();  // the work has ended: this only joins its thread
   return !cancelled;
 }
 

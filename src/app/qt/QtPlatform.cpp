@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -42,6 +43,14 @@ QStringList nameFilters(const FileDialogOptions& dialogOptions) {
 }
 
 }  // namespace
+
+int captionWidth(const std::string& caption) {
+  // The title bar's font (the window manager's, which Qt cannot read, is taken as the
+  // application's, set in bold as most draw it) plus room for its close box and margins.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(toQt(caption)) + 96;
+}
 
 QtPlatform::QtPlatform() : frame_(std::make_unique<MainFrame>(canvas_)), widget_(frame_->client()) {
   const QString title = QStringLiteral("Vintrel by Quellmoor: Version 1.6 Beta");
@@ -183,6 +192,9 @@ bool QtPlatform::messageBox(const std::string& text, const std::string& caption,
   const bool yesNo = buttons == MessageButtons::YesNo;
   QMessageBox box(QMessageBox::NoIcon, toQt(caption), toQt(text),
                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+  // A box takes the width of its text, and the title bar cuts a longer caption ("Exit ... ving?"):
+  // the text's line is made wide enough for the caption, the title bar's buttons and margins.
+  box.setStyleSheet(QStringLiteral("QLabel { min-width: %1px; }").arg(captionWidth(caption)));
   return box.exec() == QMessageBox::Yes && yesNo;
 }
 
@@ -197,6 +209,7 @@ bool QtPlatform::fileDialog(bool save, const FileDialogOptions& dialogOptions, s
   }
   if (!dialogOptions.defaultExtension.empty()) dialog.setDefaultSuffix(toQt(dialogOptions.defaultExtension));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !dialogOptions.askBeforeOverwrite);
+  if (!dialogOptions.startFolder.empty()) dialog.setDirectory(QFile::decodeName(dialogOptions.startFolder.c_str()));
   if (!fileName.empty()) dialog.selectFile(QFile::decodeName(fileName.c_str()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   fileName = QFile::encodeName(dialog.selectedFiles().first()).toStdString();

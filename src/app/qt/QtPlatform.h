@@ -19,6 +19,9 @@ namespace vintrel {
 class MainFrame;
 class MainWidget;
 
+// The width a message box needs to show its caption whole in the title bar, in pixels.
+int captionWidth(const std::string& caption);
+
 // The platform on Qt: one top-level widget showing the canvas, with push buttons as children,
 // Qt message boxes and file dialogs, and dialogs built from the templates.
 class QtPlatform : public QObject, public Platform {
