@@ -80,7 +80,8 @@ TEST_F(MapBoundsWindow, PicturesAreExportsThatLeaveTheMapUnsaved) {
 // the origin typed there puts that corner where it says.
 TEST_F(MapBoundsWindow, MapInfoShowsAndEditsTheYamlsOrigin) {
   const std::string yaml = folder.write("office.yaml", "image: office.pgm\nresolution: 0.05\n"
-                                                       "origin: [-12.25, 3.5, 0.0]\n");
+                                                       "origin: [-12.25, 3.5, 0.0]\nnegate: 0\n"
+                                                       "occupied_thresh: 0.65\nfree_thresh: 0.196\n");
   std::string pgm = "P5\n4 3\n255\n";
   pgm += std::string(12, static_cast<char>(254));
   folder.write("office.pgm", pgm);

@@ -9,6 +9,9 @@
 namespace vintrel {
 namespace {
 
+using testing::CliResult;
+using testing::realMapPath;
+using testing::runCli;
 using testing::TempDir;
 
 // A padded ROS map written compact keeps its padding: info printed 564 x 606 for Willow padded by
