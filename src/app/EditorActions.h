@@ -46,6 +46,10 @@ enum class EditorAction {
   LoadMask,
   SaveMask,
   CloseMasks,
+  // The Help menu: the keys, the guide and the version, each shown in a window of its own.
+  KeyboardShortcuts,
+  Guide,
+  AboutVintrel,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -100,6 +104,10 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::LoadMask, "Mask", "Load Mask...", {"Ctrl+Shift+O"}},
       {EditorAction::SaveMask, "Mask", "Save Mask...", {"Ctrl+Shift+S"}},
       {EditorAction::CloseMasks, "Mask", "Close Masks", {"Ctrl+Shift+W"}},
+      // Help: F1 is the desktop's key for a program's guide.
+      {EditorAction::KeyboardShortcuts, "Help", "Keyboard Shortcuts", {"Shift+F1"}},
+      {EditorAction::Guide, "Help", "Guide", {"F1"}},
+      {EditorAction::AboutVintrel, "Help", "About Vintrel", {"Ctrl+F1"}},
   };
   return actions;
 }

@@ -16,6 +16,7 @@
 
 #include "app/DialogTemplate.h"
 #include "app/WindowHandler.h"
+#include "app/qt/DocumentBox.h"
 #include "app/qt/MainFrame.h"
 #include "app/qt/MainWidget.h"
 #include "app/qt/ProgressBox.h"
@@ -184,6 +185,12 @@ bool QtPlatform::messageBox(const std::string& text, const std::string& caption,
   QMessageBox box(QMessageBox::NoIcon, toQt(caption), toQt(text),
                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
   return box.exec() == QMessageBox::Yes && yesNo;
+}
+
+void QtPlatform::showDocument(const std::string& caption, const std::string& markdown) {
+  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : widget_;
+  DocumentBox box(toQt(caption), toQt(markdown), owner);
+  box.exec();
 }
 
 bool QtPlatform::fileDialog(bool save, const FileDialogOptions& dialogOptions, std::string& fileName) {
