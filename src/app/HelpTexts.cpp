@@ -13,8 +13,7 @@ extern const char* const kReadmeMarkdown;
 namespace {
 
 // Sections for the people who build and change Vintrel rather than use it.
-constexpr std::array<std::string_view, 3> kDeveloperSections = {"Layout", "Benchmarks and fuzzing",
-                                                                "Hostile files and crash-safe saves"};
+constexpr std::array<std::string_view, 2> kDeveloperSections = {"Layout", "Benchmarks and fuzzing"};
 
 bool isDeveloperSection(std::string_view heading) {
   for (std::string_view name : kDeveloperSections)
@@ -79,7 +78,7 @@ std::string aboutText() {
          "operations in batch.\n\n"
          "## Licence\n\n"
          "Vintrel is free software under the Apache License, Version 2.0. The full text is in the "
-         "file LICENSE of the source, installed as /usr/share/doc/vintrel/LICENSE.\n\n"
+         "file LICENSE of the source, installed in share/doc/vintrel/ (/usr/share/doc/vintrel/ from the package).\n\n"
          "## Sample maps\n\n"
          "The sample map `willow.map` (installed in /usr/share/vintrel/maps/) is the Willow Garage office, 566 x 608 cells of 0.1 m, built "
          "by a robot from laser data. It comes from the TurtleBot navigation package of ROS "

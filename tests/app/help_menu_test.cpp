@@ -87,7 +87,8 @@ TEST_F(HelpMenuTest, GuideIsTheReadmesUserSections) {
   const std::string guide = guideText();
   EXPECT_EQ(guide, userSectionsOf(readme));
   const std::vector<std::string> shown = headingsOf(guide);
-  for (const char* heading : {"Sample map", "Undo and redo", "Menus, keys and the status bar", "Install"})
+  for (const char* heading : {"Sample map", "Undo and redo", "Menus, keys and the status bar",
+                              "Hostile files and crash-safe saves", "Install"})
     EXPECT_NE(std::find(shown.begin(), shown.end(), heading), shown.end()) << heading;
   for (const char* heading : {"Layout", "Benchmarks and fuzzing"})
     EXPECT_EQ(std::find(shown.begin(), shown.end(), heading), shown.end()) << heading;
