@@ -50,6 +50,10 @@ enum class EditorAction {
   ExportPicture,
   // The view's fit that fills the map area with the whole map (Reset Zoom keeps its panel's fit).
   FitToWindow,
+  // The Help menu: the keys, the guide and the version, each shown in a window of its own.
+  KeyboardShortcuts,
+  Guide,
+  AboutVintrel,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -108,6 +112,10 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::ExportPicture, "File", "Export Picture...", {"Ctrl+Shift+E"}},
       // The view's fit to the whole area (Reset Zoom keeps the panel's fit and tool reset).
       {EditorAction::FitToWindow, "View", "Fit to Window", {"Ctrl+Shift+F"}},
+      // Help: F1 is the desktop's key for a program's guide.
+      {EditorAction::KeyboardShortcuts, "Help", "Keyboard Shortcuts", {"Shift+F1"}},
+      {EditorAction::Guide, "Help", "Guide", {"F1"}},
+      {EditorAction::AboutVintrel, "Help", "About Vintrel", {"Ctrl+F1"}},
   };
   return actions;
 }

@@ -183,6 +183,7 @@ void HeadlessPlatform::clearLogs() {
   fileDialogs_.clear();
   dialogs_.clear();
   progressDialogs_.clear();
+  documents_.clear();
 }
 
 void HeadlessPlatform::confineCursor(const Rect& screenRect) { cursorRect_ = screenRect; }

@@ -61,6 +61,10 @@ class HeadlessPlatform : public Platform {
     std::string textAtClose;  // the watcher's line once the work has ended
     bool cancelled = false;
   };
+  struct DocumentRecord {
+    std::string caption;
+    std::string markdown;
+  };
   struct InvalidateRecord {
     Rect rect;
     bool whole = false;
@@ -93,6 +97,9 @@ class HeadlessPlatform : public Platform {
   FontMetrics fixedFontMetrics() const override { return font_; }
   void setMinimumClientSize(int width, int height) override { minimumClientSize_ = {0, 0, width, height}; }
   bool runProgressDialog(const std::string& caption, ProgressWatcher& watcher) override;
+  void showDocument(const std::string& caption, const std::string& markdown) override {
+    documents_.push_back({caption, markdown});
+  }
   void destroyWindow() override;
   void postQuit(int code) override;
 
@@ -136,6 +143,7 @@ class HeadlessPlatform : public Platform {
   const std::vector<FileDialogRecord>& fileDialogs() const { return fileDialogs_; }
   const std::vector<DialogRecord>& dialogs() const { return dialogs_; }
   const std::vector<ProgressDialogRecord>& progressDialogs() const { return progressDialogs_; }
+  const std::vector<DocumentRecord>& documents() const { return documents_; }
   std::vector<InvalidateRecord> invalidations() const;
   void clearLogs();
   bool hasPendingPaint() const;
@@ -173,6 +181,7 @@ class HeadlessPlatform : public Platform {
   std::vector<DialogRecord> dialogs_;
   std::deque<bool> progressAnswers_;
   std::vector<ProgressDialogRecord> progressDialogs_;
+  std::vector<DocumentRecord> documents_;
   std::vector<std::string> openDialogs_;
   std::optional<Rect> cursorRect_;
   bool destroyed_ = false;

@@ -7,6 +7,7 @@
 #include "app/Canvas.h"
 #include "app/Dialogs.h"
 #include "app/DroppedFilePlatform.h"
+#include "app/HelpTexts.h"
 #include "app/MouseEvent.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
@@ -371,6 +372,11 @@ void MainWindow::perform(EditorAction action) {
       break;
     case EditorAction::CloseMasks: closeMasks(state_); break;
     case EditorAction::ExportPicture: exportPicture(state_); break;
+    case EditorAction::KeyboardShortcuts:
+      state_.platform->showDocument("Keyboard Shortcuts", keyboardShortcutsText());
+      break;
+    case EditorAction::Guide: state_.platform->showDocument("Vintrel Guide", guideText()); break;
+    case EditorAction::AboutVintrel: state_.platform->showDocument("About Vintrel", aboutText()); break;
     default:
       if (isReshapeAction(action)) reshapeMap(state_, action);
       break;

@@ -107,6 +107,12 @@ class Platform {
     return true;
   }
 
+  // A modal window showing a long text written in Markdown (tables, headings, code), closed with
+  // OK. Without a better window it is a message box.
+  virtual void showDocument(const std::string& caption, const std::string& markdown) {
+    messageBox(markdown, caption, MessageButtons::Ok);
+  }
+
   // Destroys the main window: the handler's onDestroy runs before this returns.
   virtual void destroyWindow() = 0;
   // Ends the message loop with the code once the current message is handled.

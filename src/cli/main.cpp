@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "VintrelVersion.h"
 #include "cli/CliRegistry.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
   bool strict = false;
   app.add_flag("--strict", strict,
                "exit with status 2 when a file could be read only in part (after a warning)");
+  app.set_version_flag("--version", std::string("vintrel-cli ") + vintrel::kVersion);
+  // Every subcommand's options on one page.
+  app.set_help_all_flag("--help-all", "Print the help of every subcommand and exit");
   app.fallthrough();
   vintrel::cli::setupAll(app, exitCode);
   // A first word that names no subcommand is a mistake of its own, not a missing subcommand.
@@ -31,6 +35,8 @@ int main(int argc, char** argv) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
     return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
     vintrel::cli::reportError(error.what());  // one line, not the usage text
     return vintrel::cli::kExitBadInput;

@@ -7,13 +7,17 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
 
+#include "VintrelVersion.h"
+
 #include "app/AppState.h"
 #include "app/EditorActions.h"
 #include "app/MainWindow.h"
+#include "app/qt/DocumentBox.h"
 #include "app/qt/MainFrame.h"
 #include "app/qt/QtPlatform.h"
 #include "grid/Directions.h"
@@ -72,7 +76,7 @@ TEST_F(QtEditorTest, MenuBarAndStatusBarSurroundAnUnchangedClientArea) {
   EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
   QStringList menus;
   for (QAction* menu : frame->menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Tools", "Map", "Mask"}));
+  EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Tools", "Map", "Mask", "Help"}));
 }
 
 // Every entry of the action table is an item of its menu with its keys.
@@ -121,6 +125,44 @@ TEST_F(QtEditorTest, MiddleButtonDragsTheView) {
   QApplication::sendEvent(client, &drag);
   QTest::mouseRelease(client, Qt::MiddleButton, Qt::NoModifier, QPoint(5 * scale, 10 * scale));
   EXPECT_EQ(state.view.getBound(DIR_WEST), west + 5);
+}
+
+}  // namespace
+}  // namespace vintrel
+
+namespace vintrel {
+namespace {
+
+// The Help menu's items open a modal window over the main window showing their text, which OK
+// closes; the map stays as it was.
+TEST_F(QtEditorTest, HelpItemsShowTheirTextsInAWindow) {
+  struct Case {
+    QString item;
+    QString title;
+    QString shows;
+  };
+  const Case cases[] = {{"About Vintrel", "About Vintrel", QStringLiteral("Vintrel ") + kVersion},
+                        {"Keyboard Shortcuts", "Keyboard Shortcuts", "Ctrl+Shift+Z, Ctrl+Y"},
+                        {"Guide", "Vintrel Guide", "Undo and redo"}};
+  for (const Case& c : cases) {
+    QString title;
+    QString text;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<DocumentBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      title = box->windowTitle();
+      text = box->shownText();
+      box->accept();
+    });
+    QAction* item = menuItem(c.item);
+    ASSERT_NE(item, nullptr) << c.item.toStdString();
+    item->trigger();
+    EXPECT_EQ(title, c.title);
+    EXPECT_TRUE(text.contains(c.shows)) << c.item.toStdString();
+    // Markdown is shown formatted, not as its marks.
+    EXPECT_FALSE(text.contains("## ")) << c.item.toStdString();
+  }
+  EXPECT_FALSE(state.mapChanged);
 }
 
 }  // namespace

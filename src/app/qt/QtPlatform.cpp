@@ -17,6 +17,7 @@
 
 #include "app/DialogTemplate.h"
 #include "app/WindowHandler.h"
+#include "app/qt/DocumentBox.h"
 #include "app/qt/MainFrame.h"
 #include "app/qt/MainWidget.h"
 #include "app/qt/ProgressBox.h"
@@ -196,6 +197,12 @@ bool QtPlatform::messageBox(const std::string& text, const std::string& caption,
   // the text's line is made wide enough for the caption, the title bar's buttons and margins.
   box.setStyleSheet(QStringLiteral("QLabel { min-width: %1px; }").arg(captionWidth(caption)));
   return box.exec() == QMessageBox::Yes && yesNo;
+}
+
+void QtPlatform::showDocument(const std::string& caption, const std::string& markdown) {
+  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : widget_;
+  DocumentBox box(toQt(caption), toQt(markdown), owner);
+  box.exec();
 }
 
 bool QtPlatform::fileDialog(bool save, const FileDialogOptions& dialogOptions, std::string& fileName) {

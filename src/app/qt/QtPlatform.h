@@ -59,6 +59,7 @@ class QtPlatform : public QObject, public Platform {
   void endOutsidePaint() override;
   FontMetrics fixedFontMetrics() const override;
   bool runProgressDialog(const std::string& caption, ProgressWatcher& watcher) override;
+  void showDocument(const std::string& caption, const std::string& markdown) override;
   void destroyWindow() override;
   void postQuit(int code) override;
   void setMinimumClientSize(int width, int height) override;
