@@ -236,7 +236,8 @@ void ClearanceMap::feature(int x, int y, int& fx, int& fy) const {
   fy = static_cast<int>(packed / stride) - 1;
 }
 
-SegmentObstacle ClearanceMap::nearestObstacle(double ax, double ay, double bx, double by) const {
+SegmentObstacle ClearanceMap::nearestObstacle(double ax, double ay, double bx, double by,
+                                              double reach) const {
   // Every point of the segment lies within half a cell's diagonal of a cell centre whose nearest
   // obstacle is known; the nearest obstacle of the whole segment lies no farther than that, so a
   // band of that radius around the segment holds it. Outside the extent every cell is a wall.
@@ -256,12 +257,13 @@ SegmentObstacle ClearanceMap::nearestObstacle(double ax, double ay, double bx, d
   for (const auto& [px, py] : {std::pair{ax, ay}, std::pair{bx, by}}) {
     const double cx = std::round(px);
     const double cy = std::round(py);
-    double reach = 0.75;
+    double around = 0.75;
     if (cx >= 0 && cy >= 0 && cx < width_ && cy < height_)
-      reach += std::sqrt(static_cast<double>(
+      around += std::sqrt(static_cast<double>(
           distanceSq_[index(static_cast<std::int64_t>(cx), static_cast<std::int64_t>(cy))]));
-    radius = std::min(radius, reach);
+    radius = std::min(radius, around);
   }
+  radius = std::min(radius, reach);
   double bestSq = std::numeric_limits<double>::infinity();
   double firstCross = std::numeric_limits<double>::infinity();
   const double yLow = std::max(std::min(ay, by) - radius, -1.0);
@@ -278,6 +280,7 @@ SegmentObstacle ClearanceMap::nearestObstacle(double ax, double ay, double bx, d
       double t = 0.0;
       const double dSq = segmentDistanceSquared(ax, ay, bx, by, static_cast<double>(x),
                                                 static_cast<double>(y), t);
+      if (dSq > radius * radius) continue;  // a corner of the band beyond the reach
       if (dSq < bestSq) {
         bestSq = dSq;
         best.x = static_cast<int>(x);

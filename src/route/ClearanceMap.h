@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "grid/GridMap.h"
@@ -55,8 +56,10 @@ class ClearanceMap {
 
   // The obstacle nearest the segment between two continuous points, exactly: its centre is the
   // nearest of all obstacle centres to any point of the segment. crosses tells whether the
-  // segment enters an obstacle cell at all.
-  SegmentObstacle nearestObstacle(double ax, double ay, double bx, double by) const;
+  // segment enters an obstacle cell at all. With a reach, only obstacles within it of the segment
+  // are looked at (distance is infinite when none is): enough to tell whether a clearance holds.
+  SegmentObstacle nearestObstacle(double ax, double ay, double bx, double by,
+                                  double reach = std::numeric_limits<double>::infinity()) const;
 
   // Gives back the feature array's memory for other work (the graph maker's labels).
   std::vector<std::int32_t>& scratch() { return feature_; }

@@ -15,8 +15,8 @@ struct RouteReadOptions {
 };
 
 // The largest route graph file read, and the deepest nesting of its values: beyond them a file is
-// refused before it is parsed (a route network of a building is a few megabytes at most).
-inline constexpr std::int64_t kLargestRouteFileBytes = 16LL * 1024 * 1024;
+// refused before it is parsed (the graph of a 400 m x 400 m building of rooms takes 17 MB).
+inline constexpr std::int64_t kLargestRouteFileBytes = 64LL * 1024 * 1024;
 inline constexpr int kDeepestRouteNesting = 64;
 // Coordinates beyond a million kilometres are not a map's.
 inline constexpr double kFarthestRouteCoordinate = 1e9;

@@ -413,7 +413,10 @@ class ChordSplitter {
   }
 
   bool chordKeepsClear(double ax, double ay, double bx, double by, double slackCells) const {
-    const SegmentObstacle nearest = clearance_.nearestObstacle(ax, ay, bx, by);
+    // Obstacles farther than the clearance and a cell cannot break it: the band stays narrow in
+    // wide rooms.
+    const SegmentObstacle nearest =
+        clearance_.nearestObstacle(ax, ay, bx, by, clearanceCells_ + 1.5);
     return !nearest.crosses && nearest.distance - 0.5 + slackCells >= clearanceCells_;
   }
 

@@ -203,7 +203,7 @@ TEST(RouteGeoJson, BadInputGivesAClearMessageAndLoadsNothing) {
        "feature 0 (id 5): its geometry is neither"},
       {"nested too deep", std::string(100, '[') + std::string(100, ']'), "nests values more than"},
       {"too large", std::string(static_cast<std::size_t>(kLargestRouteFileBytes) + 1, ' '),
-       "larger than 16 MB"},
+       "larger than 64 MB"},
   };
   for (const auto& [what, text, message] : cases) {
     RouteGraph graph;

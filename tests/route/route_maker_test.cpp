@@ -87,7 +87,9 @@ TEST(ClearanceMap, SegmentObstacleMatchesDenseSampling) {
             sampled = std::min(sampled, std::hypot(ox - px, oy - py));
     }
     const SegmentObstacle nearest = clearance.nearestObstacle(ax, ay, bx, by);
-    EXPECT_NEAR(nearest.distance, sampled, 2e-3) << trial;
+    // Samples a step apart miss the nearest point by at most half a step.
+    const double step = std::hypot(bx - ax, by - ay) / 1500.0;
+    EXPECT_NEAR(nearest.distance, sampled, step / 2 + 1e-9) << trial;
     EXPECT_LE(nearest.distance, sampled + 1e-9) << trial;
     EXPECT_EQ(nearest.crosses, enters) << trial;
   }
