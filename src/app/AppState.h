@@ -16,6 +16,7 @@
 #include "app/modes/MapEditState.h"
 #include "app/modes/MaskState.h"
 #include "app/modes/PathState.h"
+#include "app/modes/RouteState.h"
 #include "app/modes/RunState.h"
 #include "app/modes/VoronoiState.h"
 #include "display/Viewport.h"
@@ -66,6 +67,7 @@ struct AppState {
   // --- Each mode's own state ---
   MapEditState edit;
   MaskState masks;                  // the keepout and speed masks drawn over the map
+  RouteState route;                 // the route graph drawn over the map
   PathState path;
   VoronoiState voronoi;
   RunState runs;

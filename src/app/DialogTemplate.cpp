@@ -213,6 +213,24 @@ std::vector<DialogTemplate> buildTemplates() {
                   label("Base", 7, 48, 80, 8), entry(1061, 46),
                   label("Multiplier", 7, 66, 80, 8), entry(1062, 64),
                   ok(40, 88), cancel(110, 88)}});
+  // Route graphs: the settings of Make Route Graph, and a node's or an edge's properties.
+  all.push_back({"ROUTE_MAKE_BOX", "Make Route Graph", 200, 110,
+                 {label("Clearance (m)", 7, 12, 80, 8), entry(1201, 10),
+                  label("Minimum branch (m)", 7, 30, 80, 8), entry(1202, 28),
+                  label("Node spacing (m, 0: none)", 7, 48, 84, 8), entry(1203, 46),
+                  {Kind::CheckBox, 1204, "Unknown is an obstacle", 7, 66, 150, 10, false},
+                  ok(40, 88), cancel(110, 88)}});
+  all.push_back({"ROUTE_EDGE_BOX", "Edge Properties", 260, 110,
+                 {label("Speed limit (%, empty: none)", 7, 12, 84, 8), entry(1211, 10),
+                  label("Cost", 7, 30, 80, 8), entry(1212, 28),
+                  {Kind::CheckBox, 1213, "Overridable", 7, 48, 100, 10, false},
+                  label("Metadata (key=value; ...)", 7, 66, 84, 8),
+                  DialogItem{Kind::Field, 1214, "", 92, 64, 160, 14, false},
+                  ok(70, 88), cancel(140, 88)}});
+  all.push_back({"ROUTE_NODE_BOX", "Node Properties", 260, 60,
+                 {label("Metadata (key=value; ...)", 7, 12, 84, 8),
+                  DialogItem{Kind::Field, 1214, "", 92, 10, 160, 14, false},
+                  ok(70, 38), cancel(140, 38)}});
   all.push_back(helpBox());
   all.push_back(usingMapBox());
   all.push_back(pathHelpBox());

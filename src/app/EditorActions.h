@@ -54,6 +54,17 @@ enum class EditorAction {
   KeyboardShortcuts,
   Guide,
   AboutVintrel,
+  // Route graphs for the navigation stack's route server, drawn over the map in Map mode.
+  MakeRouteGraph,
+  LoadRouteGraph,
+  SaveRouteGraph,
+  CloseRouteGraph,
+  RouteAddNode,
+  RouteMoveNode,
+  RouteDelete,
+  RouteConnect,
+  RouteConnectOneWay,
+  RouteProperties,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -116,6 +127,17 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::KeyboardShortcuts, "Help", "Keyboard Shortcuts", {"Shift+F1"}},
       {EditorAction::Guide, "Help", "Guide", {"F1"}},
       {EditorAction::AboutVintrel, "Help", "About Vintrel", {"Ctrl+F1"}},
+      // Route graphs: making, files, and the tools that edit one with the mouse.
+      {EditorAction::MakeRouteGraph, "Route", "Make Route Graph...", {"Ctrl+G"}},
+      {EditorAction::LoadRouteGraph, "Route", "Load Route Graph...", {"Ctrl+Shift+G"}},
+      {EditorAction::SaveRouteGraph, "Route", "Save Route Graph...", {"Ctrl+Alt+G"}},
+      {EditorAction::CloseRouteGraph, "Route", "Close Route Graph", {"Ctrl+Shift+X"}},
+      {EditorAction::RouteAddNode, "Route", "Add Node", {"Alt+N"}},
+      {EditorAction::RouteMoveNode, "Route", "Move Node", {"Alt+M"}},
+      {EditorAction::RouteDelete, "Route", "Delete Node or Edge", {"Alt+D"}},
+      {EditorAction::RouteConnect, "Route", "Connect Two-Way", {"Alt+C"}},
+      {EditorAction::RouteConnectOneWay, "Route", "Connect One-Way", {"Alt+O"}},
+      {EditorAction::RouteProperties, "Route", "Node or Edge Properties...", {"Alt+E"}},
   };
   return actions;
 }

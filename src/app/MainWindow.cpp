@@ -16,6 +16,7 @@
 #include "app/modes/MapMode.h"
 #include "app/modes/ModeMessages.h"
 #include "app/modes/MapMasks.h"
+#include "app/modes/RouteMode.h"
 #include "app/modes/MapReshape.h"
 #include "grid/GridMap.h"
 #include "interop/FrameFile.h"
@@ -275,7 +276,7 @@ bool MainWindow::pathsOrGraphShown() const {
 }
 
 void MainWindow::exitProgram() {
-  if ((state_.mapChanged || masksUnsaved(state_)) &&
+  if ((state_.mapChanged || masksUnsaved(state_) || routeUnsaved(state_)) &&
       !state_.platform->messageBox("Are you sure?", "Exit Without Saving?", MessageButtons::YesNo)) {
     return;
   }
@@ -298,6 +299,8 @@ void MainWindow::onMouse(const MouseEvent& event) {
       mapToolMouse(state_, event);
     } else if (state_.tool == Tool::Path || state_.tool == Tool::AnimPath) {
       pathToolMouse(state_, event);
+    } else if (routeToolActive(state_)) {
+      routeMouse(state_, event);
     }
   });
   if (!destroyed_) refreshStatus(state_);
@@ -321,6 +324,22 @@ void MainWindow::onAction(EditorAction action) {
   if (!destroyed_) refreshStatus(state_);
 }
 
+namespace {
+
+RouteTool routeToolOf(EditorAction action) {
+  switch (action) {
+    case EditorAction::RouteAddNode: return RouteTool::AddNode;
+    case EditorAction::RouteMoveNode: return RouteTool::MoveNode;
+    case EditorAction::RouteDelete: return RouteTool::Delete;
+    case EditorAction::RouteConnect: return RouteTool::Connect;
+    case EditorAction::RouteConnectOneWay: return RouteTool::ConnectOneWay;
+    case EditorAction::RouteProperties: return RouteTool::Properties;
+    default: return RouteTool::None;
+  }
+}
+
+}  // namespace
+
 void MainWindow::perform(EditorAction action) {
   const bool mapMode = state_.mode == MODE_MAP;
   const auto mapButton = [this, mapMode](MapButton button) {
@@ -331,8 +350,12 @@ void MainWindow::perform(EditorAction action) {
     case EditorAction::LoadMap: mapButton(MapButton::LoadMap); break;
     case EditorAction::SaveMap: mapButton(MapButton::SaveMap); break;
     case EditorAction::Exit: onCommand(ID_EXIT); return;
-    case EditorAction::Undo: undoMapEdit(state_); break;
-    case EditorAction::Redo: redoMapEdit(state_); break;
+    case EditorAction::Undo:
+      if (!undoInRoute(state_)) undoMapEdit(state_);
+      break;
+    case EditorAction::Redo:
+      if (!redoInRoute(state_)) redoMapEdit(state_);
+      break;
     case EditorAction::MapInfo: mapInfo(state_); break;
     case EditorAction::ZoomIn: zoomStepAtCentre(state_, true); break;
     case EditorAction::ZoomOut: zoomStepAtCentre(state_, false); break;
@@ -377,6 +400,22 @@ void MainWindow::perform(EditorAction action) {
       break;
     case EditorAction::Guide: state_.platform->showDocument("Vintrel Guide", guideText()); break;
     case EditorAction::AboutVintrel: state_.platform->showDocument("About Vintrel", aboutText()); break;
+    case EditorAction::MakeRouteGraph:
+      if (mapMode) makeRouteGraphCommand(state_);
+      break;
+    case EditorAction::LoadRouteGraph:
+      if (mapMode) loadRouteGraphCommand(state_);
+      break;
+    case EditorAction::SaveRouteGraph: saveRouteGraphCommand(state_); break;
+    case EditorAction::CloseRouteGraph: closeRouteGraphCommand(state_); break;
+    case EditorAction::RouteAddNode:
+    case EditorAction::RouteMoveNode:
+    case EditorAction::RouteDelete:
+    case EditorAction::RouteConnect:
+    case EditorAction::RouteConnectOneWay:
+    case EditorAction::RouteProperties:
+      if (mapMode) chooseRouteTool(state_, routeToolOf(action));
+      break;
     default:
       if (isReshapeAction(action)) reshapeMap(state_, action);
       break;

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/EditorActions.h"
 #include "app/HeadlessPlatform.h"
 #include "app/MainWindow.h"
 #include "app/modes/ModeMessages.h"
@@ -47,6 +49,7 @@ struct RenderArgs {
   std::string voronoi;
   std::string paths;
   std::vector<std::string> runs;
+  std::string route;
 };
 
 // "WxH" with both sides from 1 to kLargestSide.
@@ -94,9 +97,17 @@ class RenderWindow {
   // Presses a button by id after scripting the file dialog; false, with the message's text, when
   // the command showed an error.
   bool loadThrough(int id, const std::string& path, std::string& error) {
+    return loadThrough([this, id] { platform_.command(id); }, path, error);
+  }
+  // The same through a menu action (Load Route Graph).
+  bool loadThroughAction(EditorAction action, const std::string& path, std::string& error) {
+    return loadThrough([this, action] { platform_.action(action); }, path, error);
+  }
+  bool loadThrough(const std::function<void()>& trigger, const std::string& path,
+                   std::string& error) {
     const size_t before = platform_.messages().size();
     platform_.answerFileDialog(path);
-    platform_.command(id);
+    trigger();
     // A file read only in part loads what was read, with a warning; any other message is the
     // load's failure.
     const auto& messages = platform_.messages();
@@ -151,6 +162,7 @@ bool overlayFilesExist(const RenderArgs& args, std::string& error) {
   std::vector<std::string> files = args.runs;
   if (!args.voronoi.empty()) files.push_back(args.voronoi);
   if (!args.paths.empty()) files.push_back(args.paths);
+  if (!args.route.empty()) files.push_back(args.route);
   for (const std::string& file : files) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(file, ignored)) {
@@ -176,6 +188,9 @@ bool loadOverlays(RenderWindow& window, const RenderArgs& args, std::string& err
       if (!window.loadThrough(RUN_LOAD_RUN, run, error)) return false;
     window.command(RUN_TO_MAP);
   }
+  if (!args.route.empty() &&
+      !window.loadThroughAction(EditorAction::LoadRouteGraph, args.route, error))
+    return false;
   if (args.mode == "path") window.command(MAP_TO_PATH);
   if (args.mode == "run") window.command(MAP_TO_RUN);
   return true;
@@ -232,6 +247,7 @@ void setupRender(CLI::App& app, int& exitCode) {
   sub->add_option("--voronoi", args->voronoi, "a Voronoi graph file to show in path mode");
   sub->add_option("--paths", args->paths, "a path file (.pat) to show in path mode");
   sub->add_option("--runs", args->runs, "robot run files (.run, or TUM trajectories .tum/.txt) to show in run mode");
+  sub->add_option("--route", args->route, "a route graph (.geojson) to show in map mode");
   sub->callback([args, &exitCode] { exitCode = render(*args); });
 }
 

@@ -14,6 +14,7 @@
 #include "app/modes/MapCommands.h"
 #include "app/modes/MapMasks.h"
 #include "app/modes/MapReplaced.h"
+#include "app/modes/RouteMode.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
 #include "grid/MapEditing.h"
@@ -401,6 +402,7 @@ void paintMapLayer(AppState& state, Canvas& canvas) {
     canvas.rectangle(item.left, item.top, item.right, item.bottom);
   }
   if (state.mode == MODE_MAP) drawMasks(state, canvas, partial, dirty);
+  if (state.mode == MODE_MAP) drawRouteGraph(state, canvas);
 }
 
 }  // namespace

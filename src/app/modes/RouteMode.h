@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/Rect.h"
+#include "app/modes/RouteState.h"
+
+namespace vintrel {
+
+struct AppState;
+class Canvas;
+struct MouseEvent;
+
+// The Route menu: make a route graph from the map's free space, load and save it as the route
+// server's GeoJSON, edit it with the mouse (each edit one undo step) and see it over the map with
+// the edges that fail the check in red. The graph lives in world coordinates: a whole-map change
+// that keeps the map's world (crop, pad) leaves it where it is. The "map replaced" step of the app
+// layer is where a change that moves the world under the cells (a turn about the map, a new
+// origin) should move the graph too, through transformRouteGraph below.
+
+// Make Route Graph: the settings dialog, then the graph of the current map.
+void makeRouteGraphCommand(AppState& state);
+void loadRouteGraphCommand(AppState& state);
+void saveRouteGraphCommand(AppState& state);
+// Closes the graph (asking first when it holds unsaved edits).
+void closeRouteGraphCommand(AppState& state);
+// Chooses what a click does (a second choice of the same tool ends it).
+void chooseRouteTool(AppState& state, RouteTool tool);
+
+// True while a route tool takes the map area's clicks; then the mouse goes here.
+bool routeToolActive(const AppState& state);
+void routeMouse(AppState& state, const MouseEvent& event);
+
+// Undo and Redo while a route tool is chosen; false otherwise (the map's history is walked).
+bool undoInRoute(AppState& state);
+bool redoInRoute(AppState& state);
+
+// True when the graph holds edits not saved.
+bool routeUnsaved(const AppState& state);
+
+// Runs the check against the current map and marks the failing edges.
+void recheckRoute(AppState& state);
+
+// Moves every node by a change of world coordinates (x, y) -> (c x - s y + dx, s x + c y + dy).
+void transformRouteGraph(AppState& state, double c, double s, double dx, double dy);
+
+// Draws the graph over the map area in Map mode: edges, arrows on one-way edges, failing edges
+// red, nodes.
+void drawRouteGraph(AppState& state, Canvas& canvas);
+
+}  // namespace vintrel

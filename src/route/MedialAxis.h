@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "route/ClearanceMap.h"
+
+namespace vintrel {
+
+// The medial axis of the free space eroded by a clearance: a curve one cell thick, 8-connected,
+// with the same connected parts and holes as the eroded free space.
+class MedialAxis {
+ public:
+  enum Flag : std::uint8_t { Eroded = 1, Skeleton = 2, Anchor = 4, Queued = 8, Visited = 16 };
+
+  // The eroded free space holds the cells whose centre lies at least clearanceCells + 1/2 from
+  // every obstacle centre with a margin: the squared distance is at least
+  // (clearanceCells + 1/2)^2 + 1/2, so that the straight step between two 8-neighbours of it keeps
+  // the clearance too (a point of a step of length l <= sqrt 2 lies at least sqrt(r^2 - l^2/4)
+  // from an obstacle both ends are r from).
+  void build(const ClearanceMap& clearance, double clearanceCells);
+
+  bool has(std::size_t i, Flag flag) const { return (flags_[i] & flag) != 0; }
+  void set(std::size_t i, Flag flag) { flags_[i] |= flag; }
+  void unset(std::size_t i, Flag flag) { flags_[i] &= static_cast<std::uint8_t>(~flag); }
+  bool skeleton(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width_ && y < height_ &&
+           has(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                   static_cast<std::size_t>(x),
+               Skeleton);
+  }
+  // The number of skeleton cells among the 8 neighbours.
+  int neighbours(int x, int y) const;
+
+ private:
+  bool foreground(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width_ && y < height_ &&
+           (flags_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                   static_cast<std::size_t>(x)] & Skeleton) != 0;
+  }
+  std::uint8_t neighbourhood(int x, int y) const;
+  void markAnchors(const ClearanceMap& clearance, double spread);
+  void thin(const ClearanceMap& clearance);
+  void removeRedundantCells(const ClearanceMap& clearance);
+
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> flags_;
+};
+
+}  // namespace vintrel
