@@ -643,6 +643,8 @@ AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
     return result;
   }
   std::vector<Candidate> candidates = CoarseSearch(*coarseField, coarse, options).run();
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& l, const Candidate& r) { return l.score > r.score; });
   if (cancelled()) {
     result.cancelled = true;
     result.reason = "cancelled";
@@ -699,6 +701,11 @@ AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
     const RefField* field = pyramid.field(0, peak.pose, around);
     if (field != nullptr) peak.pose = refine(*field, finest, peak.pose);
     scores.push_back(scorer.score(peak.pose));
+  }
+  // Of the two peaks, the one more of whose obstacles match.
+  if (scores.size() > 1 && scores[1].obstaclesMatched > scores[0].obstaclesMatched) {
+    std::swap(scores[0], scores[1]);
+    std::swap(peaks[0], peaks[1]);
   }
   result.found = true;
   result.pose = peaks[0].pose;

@@ -36,7 +36,7 @@ struct AlignResult {
 
 // The least evidence a trustworthy pose needs: its score, the gap to the second-best distinct
 // pose, the overlap, and the obstacle cells in common.
-inline constexpr double kTrustedScore = 0.5;
+inline constexpr double kTrustedScore = 0.35;
 inline constexpr double kTrustedScoreGap = 0.1;
 inline constexpr double kTrustedOverlap = 0.1;
 inline constexpr std::int64_t kTrustedObstacles = 30;

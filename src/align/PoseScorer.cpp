@@ -49,12 +49,21 @@ PoseScorer::PoseScorer(const GridMap& reference, const GridMap& moving)
   if (boxCells(movingBox) > 0) cells.read(moving, movingBox, factor, kWholeFieldCells);
   const double side = factor * movingResolution_;
   sampleSide_ = side;
+  // Outline cells with an occupied neighbour: a lone obstacle cell is noise, not a thing.
+  const auto counted = [&](int i, int j) {
+    if (!cells.isOutline(i, j)) return false;
+    for (int dj = -1; dj <= 1; ++dj)
+      for (int di = -1; di <= 1; ++di)
+        if ((di != 0 || dj != 0) && cells.atOrUnknown(i + di, j + dj) == CellClass::Occupied)
+          return true;
+    return false;
+  };
   std::int64_t obstacleCount = 0;
   std::int64_t knownCount = 0;
   for (int j = 0; j < cells.height(); ++j)
     for (int i = 0; i < cells.width(); ++i) {
       if (cells.at(i, j) != CellClass::Unknown) ++knownCount;
-      if (cells.isOutline(i, j)) ++obstacleCount;
+      if (counted(i, j)) ++obstacleCount;
     }
   const std::int64_t obstacleStride = obstacleCount / kMostObstacles + 1;
   const std::int64_t knownStride = knownCount / kMostKnown + 1;
@@ -66,7 +75,7 @@ PoseScorer::PoseScorer(const GridMap& reference, const GridMap& moving)
     for (int i = 0; i < cells.width(); ++i) {
       const float x = static_cast<float>((cells.x0() + i + 0.5) * side);
       const float y = static_cast<float>((cells.y0() + j + 0.5) * side);
-      if (cells.isOutline(i, j) && seenObstacles++ % obstacleStride == 0) {
+      if (counted(i, j) && seenObstacles++ % obstacleStride == 0) {
         obstacles_.push_back(x);
         obstacles_.push_back(y);
       }

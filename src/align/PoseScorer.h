@@ -13,7 +13,8 @@ namespace vintrel {
 
 // How well a moving map sits on a reference at one pose.
 struct PoseScore {
-  // The share of the moving map's obstacle outline cells (occupied beside free) landing on the
+  // The share of the moving map's obstacle outline cells (occupied beside free, not alone: with an
+  // occupied neighbour) landing on the
   // reference's known cells that lie within one cell (of the coarser map, diagonals included) of
   // a reference outline cell; 0 when none land there.
   double score = 0.0;
