@@ -11,8 +11,8 @@ namespace vintrel {
 
 namespace {
 
-constexpr float kNotCovered = -1.0f;
-constexpr float kCoveredUnknown = -0.5f;
+constexpr double kNotCovered = -1.0;
+constexpr double kCoveredUnknown = -0.5;
 
 bool fitsInt(double v) { return v >= -2.0e9 && v <= 2.0e9; }
 
@@ -57,7 +57,7 @@ bool resampleInto(const GridMap& source, const MapFrame& target, const CellBox& 
   if (box.east < box.west || box.north < box.south || !out.canWalk(box)) return false;
   const std::int64_t width = std::int64_t{box.east} - box.west + 1;
   const std::int64_t height = std::int64_t{box.north} - box.south + 1;
-  std::vector<float> cells(static_cast<std::size_t>(width * height), kNotCovered);
+  std::vector<double> cells(static_cast<std::size_t>(width * height), kNotCovered);
   const double unknown = source.defaultValue();
   const bool samePlace = source.frame().samePlaceAs(target);
   const CellBox from = mapBox(source);
@@ -82,10 +82,10 @@ bool resampleInto(const GridMap& source, const MapFrame& target, const CellBox& 
         const double tx = std::floor(c * cx - s * cy + ox) - box.west;
         const double ty = std::floor(s * cx + c * cy + oy) - box.south;
         if (!(tx >= 0.0 && ty >= 0.0 && tx < double(width) && ty < double(height))) continue;
-        float& cell = cells[static_cast<std::size_t>(ty) * static_cast<std::size_t>(width) +
+        double& cell = cells[static_cast<std::size_t>(ty) * static_cast<std::size_t>(width) +
                             static_cast<std::size_t>(tx)];
         const double value = row[static_cast<std::size_t>(k)];
-        cell = std::max(cell, value == unknown ? kCoveredUnknown : static_cast<float>(value));
+        cell = std::max(cell, value == unknown ? kCoveredUnknown : value);
       }
     }
   }
@@ -102,11 +102,11 @@ bool resampleInto(const GridMap& source, const MapFrame& target, const CellBox& 
     const int y = static_cast<int>(box.south + j);
     if (samePlace) source.getRow(sourceRow.data(), static_cast<int>(width), box.west, y);
     for (std::int64_t i = 0; i < width; ++i) {
-      const float folded = cells[static_cast<std::size_t>(j * width + i)];
+      const double folded = cells[static_cast<std::size_t>(j * width + i)];
       double value = unknown;
       if (samePlace) {
         value = sourceRow[static_cast<std::size_t>(i)];
-      } else if (folded >= 0.0f) {
+      } else if (folded >= 0.0) {
         value = folded;
       } else if (folded == kNotCovered) {
         // A finer new cell: the old cell under its centre.
