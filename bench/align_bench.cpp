@@ -6,6 +6,7 @@
 // (also a pair of 4000 x 4000 generated buildings).
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -98,9 +99,10 @@ struct Tally {
 };
 
 void runPair(const testing::MapPair& pair, Tally& tally, bool verbose) {
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time of this thread: the machine is shared, and the search runs on one core.
+  const std::clock_t start = std::clock();
   const AlignResult result = alignMaps(pair.reference, pair.moving);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
   double metres = 0.0, radians = 0.0;
   testing::poseError(pair.moving, result.pose, pair.truth, metres, radians);
   const double cell = std::max(pair.reference.frame().resolution, pair.moving.frame().resolution);
@@ -143,6 +145,7 @@ void report(const char* what, const Tally& t) {
 
 int main(int argc, char** argv) {
   using namespace vintrel;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int pairs = 100;
   unsigned seed = 1;
   bool large = false, verbose = false;
@@ -180,9 +183,9 @@ int main(int argc, char** argv) {
     const std::size_t a = static_cast<std::size_t>(k) % sources.size(), b = (a + 1) % sources.size();
     testing::MapPair one = testing::makePair(*sources[a], 0.55, 1.0, 0.0, 0.1, 0.1, random);
     testing::MapPair two = testing::makePair(*sources[b], 0.55, 1.0, unit(random) * 6.28, 0.1, 0.1, random);
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     const AlignResult result = alignMaps(one.reference, two.moving);
-    unrelated.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    unrelated.seconds.push_back(double(std::clock() - start) / CLOCKS_PER_SEC);
     ++unrelated.pairs;
     ++unrelated.wrong;
     if (result.trustworthy) ++unrelated.wrongTrusted;
