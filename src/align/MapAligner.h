@@ -38,7 +38,7 @@ struct AlignResult {
 // pose, the overlap, and the obstacle cells in common.
 inline constexpr double kTrustedScore = 0.35;
 inline constexpr double kTrustedScoreGap = 0.1;
-inline constexpr double kTrustedOverlap = 0.1;
+inline constexpr double kTrustedOverlap = 0.2;
 inline constexpr std::int64_t kTrustedObstacles = 30;
 
 // Finds where the moving map lies on the reference: any yaw, any shift that leaves some overlap,
