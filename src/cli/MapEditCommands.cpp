@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/AlignSupport.h"
 #include "cli/CliMaps.h"
 #include "cli/CliRegistry.h"
 #include "grid/GridMap.h"
@@ -65,7 +66,7 @@ void setupNew(CLI::App& app, int& exitCode) {
 
 void setupCompare(CLI::App& app, int& exitCode) {
   struct Args {
-    bool correlate = false, matchAll = false, matchObstacles = false;
+    bool correlate = false, matchAll = false, matchObstacles = false, align = false;
     std::string a, b;
   };
   auto args = std::make_shared<Args>();
@@ -78,6 +79,8 @@ void setupCompare(CLI::App& app, int& exitCode) {
   m->excludes(o);
   sub->add_option("A", args->a, "the current map")->required();
   sub->add_option("B", args->b, "the second map (compact format)")->required();
+  sub->add_flag("--align", args->align,
+                "a map of another frame (any format): aligned and resampled into A's frame");
   sub->callback([args, &exitCode] {
     if (!args->correlate && !args->matchAll && !args->matchObstacles) {
       reportError("name one of --correlate, --match-all, --match-obstacles");
@@ -86,8 +89,13 @@ void setupCompare(CLI::App& app, int& exitCode) {
     }
     GridMap a;
     GridMap b;
-    if (!loadInputMap(args->a, a) || !loadSecondMap(args->b, b, a)) {
+    if (!loadInputMap(args->a, a)) {
       exitCode = kExitBadInput;
+      return;
+    }
+    if (args->align ? !loadAlignedSecondMap(args->b, a, b, exitCode)
+                    : !loadSecondMap(args->b, b, a)) {
+      if (!args->align) exitCode = kExitBadInput;
       return;
     }
     if (!checkWalk(a, unionOfExtents(a, b), "cannot compare the maps")) {
@@ -113,12 +121,15 @@ void setupAverage(CLI::App& app, int& exitCode) {
   struct Args {
     std::string out, base;
     std::vector<std::string> others;
+    bool align = false;
   };
   auto args = std::make_shared<Args>();
   auto* sub = app.add_subcommand("average", "Fold maps into a base map as a running mean");
   sub->add_option("OUT", args->out, "map file to write")->required();
   sub->add_option("BASE", args->base, "the map averaged into")->required();
   sub->add_option("OTHER", args->others, "maps to fold in (compact format)")->required();
+  sub->add_flag("--align", args->align,
+                "maps of other frames (any format): each aligned and resampled into BASE's frame");
   sub->callback([args, &exitCode] {
     GridMap base;
     if (!loadInputMap(args->base, base)) {
@@ -128,8 +139,9 @@ void setupAverage(CLI::App& app, int& exitCode) {
     int averagedCount = 1;
     for (const auto& path : args->others) {
       GridMap other;
-      if (!loadSecondMap(path, other, base)) {
-        exitCode = kExitBadInput;
+      if (args->align ? !loadAlignedSecondMap(path, base, other, exitCode)
+                      : !loadSecondMap(path, other, base)) {
+        if (!args->align) exitCode = kExitBadInput;
         return;
       }
       if (!checkWalk(base, unionOfExtents(base, other), "cannot average " + path) ||
