@@ -303,11 +303,11 @@ TEST(GoalPlanner, ThousandAndFirstSearchClearsVisitedAndCountsFromOne) {
   for (int i = 0; i < 999; ++i) ASSERT_TRUE(planner.plan(700, 700, 600, 600));
   ASSERT_TRUE(planner.plan(0, 0, 100, 100));
   EXPECT_EQ(planner.searchNumber(), 1000);
-  EXPECT_EQ(planner.visited().get(0, 0), 1000.0);
+  EXPECT_EQ(planner.visitedMark(0, 0), 1000);
   ASSERT_TRUE(planner.plan(700, 700, 600, 600));
   EXPECT_EQ(planner.searchNumber(), 1);
-  EXPECT_EQ(planner.visited().get(0, 0), 0.0);
-  EXPECT_EQ(planner.visited().get(7, 7), 1.0);
+  EXPECT_EQ(planner.visitedMark(0, 0), 0);
+  EXPECT_EQ(planner.visitedMark(7, 7), 1);
 }
 
 TEST(GoalPlanner, LineCellsRunFromFirstToSecondCell) {
