@@ -94,11 +94,15 @@ void GoalPlanner::layOutCellState() {
   width_ = grown_->bound(DIR_EAST) - west_ + 1;
   height_ = grown_->bound(DIR_NORTH) - south_ + 1;
   stride_ = std::int64_t{width_} + 2;
+  const std::int64_t bordered = stride_ * (std::int64_t{height_} + 2);
+  // Cells are numbered in 32 bits; bounds beyond that (past any cell budget) get no search.
+  if (bordered >= std::int64_t{kNotOpen}) {
+    width_ = height_ = 0;
+    stride_ = 2;
+  }
   const auto cells = static_cast<std::size_t>(stride_ * (std::int64_t{height_} + 2));
-  code_.assign(cells, kBlocked);
-  mark_.assign(cells, 0);
-  openDepth_.assign(cells, kNotOpen);
-  heap_.clear();
+  cells_.assign(cells, CellState{kNotOpen, 0, kBlocked});
+  open_.clear();
   palette_.assign(2, 0.5);
   occupancy_.assign(2, occupancyTerm(0.5));
   for (int k = 0; k < 8; ++k) neighbour_[k] = kOffsets[k][0] + kOffsets[k][1] * stride_;
@@ -109,12 +113,12 @@ void GoalPlanner::layOutCellState() {
   std::uint8_t lastCode = kUnknown;
   for (int y = 0; y < height_; ++y) {
     grown_->getRow(row.data(), width_, west_, south_ + y);
-    std::uint8_t* codes = code_.data() + (std::int64_t{y} + 1) * stride_ + 1;
+    CellState* states = cells_.data() + (std::int64_t{y} + 1) * stride_ + 1;
     for (int x = 0; x < width_; ++x) {
       const double v = row[static_cast<std::size_t>(x)];
       if (v > 0.5) continue;
       if (v == lastValue) {
-        codes[x] = lastCode;
+        states[x].code = lastCode;
         continue;
       }
       std::uint8_t code = kReadMap;
@@ -130,7 +134,7 @@ void GoalPlanner::layOutCellState() {
           occupancy_.push_back(occupancyTerm(v));
         }
       }
-      codes[x] = code;
+      states[x].code = code;
       lastValue = v;
       lastCode = code;
     }
@@ -146,13 +150,13 @@ std::int64_t GoalPlanner::cellIndex(int x, int y) const {
 
 int GoalPlanner::visitedMark(int x, int y) const {
   const std::int64_t i = cellIndex(x, y);
-  return i < 0 ? 0 : mark_[static_cast<std::size_t>(i)] & kNumberMask;
+  return i < 0 ? 0 : cells_[static_cast<std::size_t>(i)].mark & kNumberMask;
 }
 
 double GoalPlanner::valueAt(int x, int y) const {
   const std::int64_t i = cellIndex(x, y);
   if (i < 0) return grown_->get(x, y);
-  const std::uint8_t code = code_[static_cast<std::size_t>(i)];
+  const std::uint8_t code = cells_[static_cast<std::size_t>(i)].code;
   if (code == kBlocked || code == kReadMap) return grown_->get(x, y);
   return palette_[code];
 }
@@ -161,7 +165,7 @@ bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown
   expanded_ = 0;
   if (!grown_) return false;
   if (++searchNumber_ > SEARCHES_PER_CLEAR) {
-    std::fill(mark_.begin(), mark_.end(), 0);
+    for (CellState& state : cells_) state.mark = 0;
     searchNumber_ = 1;
   }
   // A path from a cell to itself would only step out and back: there is none to plan.
@@ -174,70 +178,43 @@ bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown
   return cellIndex(start.x, start.y) >= 0;
 }
 
-void GoalPlanner::pushOpen(const OpenNode& node) {
-  // A 4-ary heap: the node rises past every parent it is taken before.
-  std::size_t at = heap_.size();
-  heap_.push_back(node);
-  while (at > 0) {
-    const std::size_t parent = (at - 1) / 4;
-    if (!takenFirst(node, heap_[parent])) break;
-    heap_[at] = heap_[parent];
-    at = parent;
-  }
-  heap_[at] = node;
-}
-
-GoalPlanner::OpenNode GoalPlanner::popOpen() {
-  const OpenNode first = heap_.front();
-  const OpenNode last = heap_.back();
-  heap_.pop_back();
-  const std::size_t n = heap_.size();
-  if (n == 0) return first;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t child = 4 * at + 1;
-    if (child >= n) break;
-    std::size_t best = child;
-    const std::size_t end = std::min(child + 4, n);
-    for (std::size_t c = child + 1; c < end; ++c)
-      if (takenFirst(heap_[c], heap_[best])) best = c;
-    if (!takenFirst(heap_[best], last)) break;
-    heap_[at] = heap_[best];
-    at = best;
-  }
-  heap_[at] = last;
-  return first;
-}
-
 // The first open node whose cell is not closed; nodes replaced by a cheaper one of their cell
 // (their depth is no longer the cell's open depth) are passed over.
 bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
-  while (!heap_.empty()) {
-    node = popOpen();
-    std::uint32_t& depth = openDepth_[node.cell];
-    if (depth != node.depth) continue;
-    depth = kNotOpen;
+  while (!open_.empty()) {
+    node = open_.pop();
+    CellState& state = cells_[node.cell];
+    if (state.openDepth != node.depth) continue;
+    state.openDepth = kNotOpen;
     --openCount_;
-    if ((mark_[node.cell] & kNumberMask) != searchNumber_) return true;
+    if ((state.mark & kNumberMask) != searchNumber_) return true;
   }
   return false;
 }
 
 bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total) {
   const std::int64_t cell = node.cell;
-  mark_[node.cell] = static_cast<std::uint16_t>(searchNumber_ | (node.from << kMarkBits));
+  cells_[node.cell].mark = static_cast<std::uint16_t>(searchNumber_ | (node.from << kMarkBits));
   ++expanded_;
-  const int cx = static_cast<int>(cell % stride_) - 1 + west_;
-  const int cy = static_cast<int>(cell / stride_) - 1 + south_;
+  // Rows are narrower than 2^31 cells: a 32-bit division finds the cell.
+  const auto column = static_cast<std::uint32_t>(stride_);
+  const int cx = static_cast<int>(node.cell % column) - 1 + west_;
+  const int cy = static_cast<int>(node.cell / column) - 1 + south_;
   const std::uint32_t depth = node.depth + 1;
   const double childG = double(depth) * double(cellSize_);
   for (int k = 0; k < 8; ++k) {
     const std::int64_t child = cell + neighbour_[k];
     if (child == goalCell) return true;
-    const std::uint8_t code = code_[static_cast<std::size_t>(child)];
+    CellState& state = cells_[static_cast<std::size_t>(child)];
+    const std::uint8_t code = state.code;
     if (code == kBlocked) continue;
     if (code == kUnknown && !goalUnknown) continue;
-    if ((mark_[static_cast<std::size_t>(child)] & kNumberMask) == searchNumber_) continue;
+    if ((state.mark & kNumberMask) == searchNumber_) continue;
+    // Same cell already open: the lower f stays (the older node on a tie). A cell's costs differ
+    // only by the steps taken and never fall as those rise, so an open node no deeper stays
+    // without a look at the costs, and a deeper one's f is worked out again from its depth.
+    std::uint32_t& open = state.openDepth;
+    if (open != kNotOpen && open <= depth) continue;
     const int x = cx + kOffsets[k][0], y = cy + kOffsets[k][1];
     double occupancy = 0.0;
     if (code == kReadMap) {
@@ -249,23 +226,20 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
     }
     const double share = total == 0.0 ? 0.0 : cellDistance(x, y, goal_.x, goal_.y) / total;
     const double f = costFromTerms(share, occupancy, childG);
-    // Same cell already open: the lower f stays (the older node on a tie). Costs of one cell
-    // differ only by the steps taken, so the open node's f is worked out again from its depth.
-    std::uint32_t& open = openDepth_[static_cast<std::size_t>(child)];
     if (open != kNotOpen) {
       if (costFromTerms(share, occupancy, double(open) * double(cellSize_)) <= f) continue;
       --openCount_;
     }
     open = depth;
     ++openCount_;
-    pushOpen(OpenNode{f, ++pushOrder_, static_cast<std::uint32_t>(child), depth, static_cast<std::uint8_t>(k)});
+    open_.push(OpenNode{f, ++pushOrder_, static_cast<std::uint32_t>(child), depth, static_cast<std::uint8_t>(k)});
   }
   return false;
 }
 
 void GoalPlanner::forgetOpen() {
-  for (const OpenNode& node : heap_) openDepth_[node.cell] = kNotOpen;
-  heap_.clear();
+  open_.forEach([&](const OpenNode& node) { cells_[node.cell].openDepth = kNotOpen; });
+  open_.clear();
   openCount_ = 0;
 }
 
@@ -284,13 +258,13 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
     if (dx >= 0 && dy >= 0 && dx < stride_ && dy < std::int64_t{height_} + 2) goalCell = dy * stride_ + dx;
   }
 
-  heap_.clear();
+  open_.clear();
   pushOrder_ = 0;
   openCount_ = 0;
   const auto startCell = static_cast<std::uint32_t>(cellIndex(start.x, start.y));
-  openDepth_[startCell] = 0;
+  cells_[startCell].openDepth = 0;
   ++openCount_;
-  pushOpen(OpenNode{goalPlannerCost(total, startValue, 0.0, total), ++pushOrder_, startCell, 0, 0});
+  open_.push(OpenNode{goalPlannerCost(total, startValue, 0.0, total), ++pushOrder_, startCell, 0, 0});
   OpenNode current{};
   bool found = false;
   while (!found) {
@@ -308,7 +282,7 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
     const int y = static_cast<int>(cell / stride_) - 1 + south_;
     path.push_back(SearchNode{x, y});
     if (x == start.x && y == start.y) break;
-    cell -= neighbour_[mark_[static_cast<std::size_t>(cell)] >> kMarkBits];
+    cell -= neighbour_[cells_[static_cast<std::size_t>(cell)].mark >> kMarkBits];
   }
   std::reverse(path.begin(), path.end());
   return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid/GridMap.h"
+#include "planning/OpenQueue.h"
 
 namespace vintrel {
 
@@ -55,7 +56,7 @@ class GoalPlanner {
   const GridMap* grownMap() const { return grown_.get(); }
   // Bytes of search state the planner keeps for each cell of the grown map's bounds (the grown
   // map itself apart).
-  static constexpr int kStateBytesPerCell = 7;
+  static constexpr int kStateBytesPerCell = 8;
 
   // Largest grown-map value sampled on the line between two cells (no early exit).
   double lineMax(SearchNode a, SearchNode b) const;
@@ -63,16 +64,6 @@ class GoalPlanner {
   static std::vector<SearchNode> lineCells(SearchNode a, SearchNode b);
 
  private:
-  // An open node: its cost, the number of its insertion (among equal costs the node inserted last
-  // is taken first), its cell, its steps from the start and the direction it was reached in.
-  struct OpenNode {
-    double f;
-    std::uint32_t order;
-    std::uint32_t cell;
-    std::uint32_t depth;
-    std::uint8_t from;
-  };
-
   // Lays out the per-cell state over the grown map's bounds and codes its values.
   void layOutCellState();
   // Index of a cell in the per-cell state (bounds plus a one-cell border), -1 beyond them.
@@ -84,17 +75,11 @@ class GoalPlanner {
   double lineMaxBelowHalf(SearchNode a, SearchNode b) const;
 
   // The search: its checks before it starts (a new search number, the goal's unknown flag), the
-  // open list kept as a 4-ary heap, and the expansion of one node; expand returns true once a
-  // child reaches the goal.
+  // open list, and the expansion of one node; expand returns true once a child reaches the goal.
   bool canSearch(SearchNode start, SearchNode goal, bool& goalUnknown);
-  static bool takenFirst(const OpenNode& a, const OpenNode& b) {
-    return a.f < b.f || (a.f == b.f && a.order > b.order);
-  }
-  void pushOpen(const OpenNode& node);
-  OpenNode popOpen();
   bool takeFirstUnclosed(OpenNode& node);
   bool expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total);
-  // Forgets the open marks of the nodes left in the heap, so the next search starts clean.
+  // Forgets the open marks of the nodes left in the open list, so the next search starts clean.
   void forgetOpen();
 
   // The smoothing passes over the found path's cells.
@@ -113,7 +98,8 @@ class GoalPlanner {
   std::vector<SearchNode> result_;
 
   // Per-cell state over the grown map's allocated bounds and a border of one cell (which codes
-  // as blocked, so that a neighbour needs no bounds test):
+  // as blocked, so that a neighbour needs no bounds test), eight bytes a cell kept together so that
+  // a neighbour's state is one read:
   // - code: 0 blocked (above 0.5), 1 unknown (0.5), 2 .. 254 the free values of palette_ (below
   //   0.5), 255 any other value (read from the grown map);
   // - mark: the search number that closed the cell (low 10 bits) and the direction its parent lies
@@ -122,12 +108,15 @@ class GoalPlanner {
   //   forgotten for the heap's nodes after each search.
   int west_ = 0, south_ = 0, width_ = 0, height_ = 0;
   std::int64_t stride_ = 0;  // width_ + 2
-  std::vector<std::uint8_t> code_;
-  std::vector<std::uint16_t> mark_;
-  std::vector<std::uint32_t> openDepth_;
+  struct CellState {
+    std::uint32_t openDepth;
+    std::uint16_t mark;
+    std::uint8_t code;
+  };
+  std::vector<CellState> cells_;
   std::vector<double> palette_;      // value of each code
   std::vector<double> occupancy_;    // occupancy term of each code's value
-  std::vector<OpenNode> heap_;
+  OpenQueue open_;
   std::uint32_t pushOrder_ = 0;
   std::int64_t openCount_ = 0;
   std::int64_t neighbour_[8] = {};  // index step to each neighbour
