@@ -5,6 +5,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "grid/GridMap.h"
 
 namespace vintrel {
@@ -16,18 +20,43 @@ constexpr std::int64_t kMostTableBytes = std::int64_t{512} << 20;
 // Obstacle values beyond this many distinct ones are handled as doubles rather than byte ranks.
 constexpr std::size_t kMostRanks = 255;
 
-// out[i] = max(out[i], a[i], b[i]) and out[i] = max(a[i], b[i]): the inner loops, kept apart from
-// any aliasing so that they run on vector lanes.
+// out[i] = max(out[i], a[i], b[i]) and out[i] = max(a[i], b[i]): the inner loops, sixteen byte
+// ranks (or two doubles) at a time where the processor has the lanes for it.
 template <typename T>
 void raiseTo(T* __restrict out, const T* __restrict a, const T* __restrict b, std::int64_t n) {
-  for (std::int64_t i = 0; i < n; ++i) {
+  std::int64_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<T, std::uint8_t>) {
+    for (; i + 16 <= n; i += 16) {
+      const __m128i m = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+      __m128i* o = reinterpret_cast<__m128i*>(out + i);
+      _mm_storeu_si128(o, _mm_max_epu8(_mm_loadu_si128(o), m));
+    }
+  } else {
+    for (; i + 2 <= n; i += 2)
+      _mm_storeu_pd(out + i, _mm_max_pd(_mm_loadu_pd(out + i), _mm_max_pd(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i))));
+  }
+#endif
+  for (; i < n; ++i) {
     const T m = a[i] < b[i] ? b[i] : a[i];
     out[i] = out[i] < m ? m : out[i];
   }
 }
 template <typename T>
 void maxOf(T* __restrict out, const T* __restrict a, const T* __restrict b, std::int64_t n) {
-  for (std::int64_t i = 0; i < n; ++i) out[i] = a[i] < b[i] ? b[i] : a[i];
+  std::int64_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<T, std::uint8_t>) {
+    for (; i + 16 <= n; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+  } else {
+    for (; i + 2 <= n; i += 2) _mm_storeu_pd(out + i, _mm_max_pd(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i)));
+  }
+#endif
+  for (; i < n; ++i) out[i] = a[i] < b[i] ? b[i] : a[i];
 }
 
 // Largest k with 2^k <= n (n >= 1).
