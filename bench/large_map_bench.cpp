@@ -43,9 +43,8 @@ std::string gFolder;
 
 // The grey level of a pixel of a building-like map: unknown all round, free rooms inside, walls
 // every 400 cells with doors, and speckles of noise.
-constexpr int kMargin = 200;
 std::uint8_t pixelAt(int x, int y) {
-  const int margin = kMargin;
+  const int margin = 200;
   if (x < margin || y < margin || x >= gWidth - margin || y >= gHeight - margin) return 205;
   if ((x % 400 < 4 && y % 400 > 60) || (y % 400 < 4 && x % 400 > 60)) return 0;
   if ((x * 7919 + y * 104729) % 997 == 0) return 0;
@@ -334,10 +333,9 @@ bool freeCellNear(int px, int py, int& cellX, int& cellY) {
         for (int y = py + dy - 12; clear && y <= py + dy + 12; ++y)
           for (int x = px + dx - 12; clear && x <= px + dx + 12; ++x) clear = pixelAt(x, y) == 254;
         if (!clear) continue;
-        // The unknown margin is never written: the extent starts where it ends.
         const GridMap& map = loaded("large.yaml");
-        cellX = map.extent(DIR_WEST) - kMargin + px + dx;
-        cellY = map.extent(DIR_NORTH) + kMargin - (py + dy);
+        cellX = map.extent(DIR_WEST) + px + dx;
+        cellY = map.extent(DIR_NORTH) - (py + dy);
         return true;
       }
     }
