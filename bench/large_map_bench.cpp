@@ -5,13 +5,15 @@
 // of doubles.
 //
 //   large_map_bench                      the benchmarks
-//   large_map_bench --make-maps FOLDER   writes large.pgm, large.png, large.yaml and
-//                                        large-scale.yaml there (for whole-command timing with
-//                                        /usr/bin/time -v vintrel-cli ...) and ends
+//   large_map_bench --make-maps FOLDER   writes large.pgm, large.png, large.yaml,
+//                                        large-scale.yaml and large.gol (one start and goal,
+//                                        corner room to corner room) there (for whole-command
+//                                        timing with /usr/bin/time -v vintrel-cli ...) and ends
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -295,6 +297,100 @@ void BM_PlannerGrowth_KeepOff300(benchmark::State& state) {
 }
 BENCHMARK(BM_PlannerGrowth_KeepOff300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// Obstacle growth alone on a copy of the whole map (the copy is not timed): the animated
+// planner's, whose unknown cells grow too, at 300 and 600 mm, and the goal planner's at 300 mm
+// (each keep-off with its tenth, as the planners grow it).
+void growCopy(benchmark::State& state, int keepOff, double lowest) {
+  const GridMap& map = loaded("large.yaml");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto grown = std::make_unique<GridMap>(50, 1, map.defaultValue());
+    grown->copyFrom(map);
+    state.ResumeTiming();
+    grown->growObstacles(static_cast<double>(keepOff + keepOff / 10), lowest, 1.0,
+                         map.frame().cellMillimetres());
+    benchmark::DoNotOptimize(grown->get(gWidth / 2, gHeight / 2));
+    state.PauseTiming();
+    grown.reset();
+    state.ResumeTiming();
+  }
+  reportPixels(state);
+}
+void BM_Growth_UnknownGrows_KeepOff300(benchmark::State& state) { growCopy(state, 300, 0.5); }
+BENCHMARK(BM_Growth_UnknownGrows_KeepOff300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+void BM_Growth_UnknownGrows_KeepOff600(benchmark::State& state) { growCopy(state, 600, 0.5); }
+BENCHMARK(BM_Growth_UnknownGrows_KeepOff600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+void BM_Growth_GoalPlanner_KeepOff300(benchmark::State& state) { growCopy(state, 300, 0.51); }
+BENCHMARK(BM_Growth_GoalPlanner_KeepOff300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A free cell of the generated map near pixel (px, py) (column, row from the top): the first
+// whose surroundings within 12 pixels are all free, so that it stays free after the keep-off.
+bool freeCellNear(int px, int py, int& cellX, int& cellY) {
+  for (int r = 0; r < 200; ++r) {
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        bool clear = true;
+        for (int y = py + dy - 12; clear && y <= py + dy + 12; ++y)
+          for (int x = px + dx - 12; clear && x <= px + dx + 12; ++x) clear = pixelAt(x, y) == 254;
+        if (!clear) continue;
+        const GridMap& map = loaded("large.yaml");
+        cellX = map.extent(DIR_WEST) + px + dx;
+        cellY = map.extent(DIR_NORTH) - (py + dy);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The corner rooms: the first room inside the unknown margin at the picture's north-west corner
+// and the last one at its south-east corner.
+bool cornerRooms(int& ax, int& ay, int& bx, int& by) {
+  return freeCellNear(300, 300, ax, ay) && freeCellNear(gWidth - 300, gHeight - 300, bx, by);
+}
+
+// A plan across the whole map, corner room to corner room, on the goal planner with a keep-off of
+// 300 mm (its map grown once, outside the timing): the search and the straightening.
+void BM_PlanAcross_CornerRooms(benchmark::State& state) {
+  const GridMap& map = loaded("large.yaml");
+  GoalPlanner planner(200);
+  planner.setKeepOff(300);
+  const std::int64_t before = GridMemory::held();
+  planner.setMap(&map, 100);
+  const double grownBytes = static_cast<double>(GridMemory::held() - before);
+  int ax = 0, ay = 0, bx = 0, by = 0;
+  if (!cornerRooms(ax, ay, bx, by)) {
+    state.SkipWithError("no free corner cells");
+    return;
+  }
+  bool planned = false;
+  for (auto _ : state) planned = planner.plan(ax * 100, ay * 100, bx * 100, by * 100);
+  if (!planned) {
+    state.SkipWithError("no path across the map");
+    return;
+  }
+  state.counters["corners"] = planner.getCount();
+  state.counters["expanded_Mcells"] = static_cast<double>(planner.expandedCells()) / 1e6;
+  state.counters["grown_map_bytes_per_cell"] = grownBytes / cells();
+  state.counters["search_state_bytes_per_cell"] = GoalPlanner::kStateBytesPerCell;
+  reportPixels(state);
+}
+BENCHMARK(BM_PlanAcross_CornerRooms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The goal file of that plan, in the map's world millimetres, for `vintrel-cli plan`.
+bool writeCornerGoals(const std::string& folder) {
+  int ax = 0, ay = 0, bx = 0, by = 0;
+  if (!cornerRooms(ax, ay, bx, by)) return false;
+  const MapFrame& frame = loaded("large.yaml").frame();
+  double wax = 0, way = 0, wbx = 0, wby = 0;
+  frame.unitsToWorld(ax * 100.0, ay * 100.0, wax, way);
+  frame.unitsToWorld(bx * 100.0, by * 100.0, wbx, wby);
+  std::ofstream goals(folder + "/large.gol");
+  goals << std::lround(wax) << ' ' << std::lround(way) << ' ' << std::lround(wbx) << ' '
+        << std::lround(wby) << ' ';
+  return static_cast<bool>(goals);
+}
+
 }  // namespace
 }  // namespace vintrel
 
@@ -308,7 +404,10 @@ int main(int argc, char** argv) {
       gHeight = height;
     }
   }
-  if (argc == 3 && std::strcmp(argv[1], "--make-maps") == 0) return writeMaps(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::strcmp(argv[1], "--make-maps") == 0) {
+    gFolder = argv[2];
+    return writeMaps(argv[2]) && writeCornerGoals(argv[2]) ? 0 : 1;
+  }
   gFolder = (std::filesystem::temp_directory_path() / "vintrel-large-map-bench").string();
   if (!writeMaps(gFolder)) return 1;
   benchmark::Initialize(&argc, argv);

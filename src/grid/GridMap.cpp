@@ -1,5 +1,7 @@
 #include "grid/GridMap.h"
 
+#include "grid/ObstacleSpread.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -62,47 +64,20 @@ bool GridMap::growObstacles(double distance, double lowest, double highest, doub
   if (lowest <= unknown && unknown <= highest &&
       !canWalk(CellBox{bound(DIR_WEST), bound(DIR_EAST), bound(DIR_SOUTH), bound(DIR_NORTH)}))
     return false;
-  GridMap original(tileSize(), 1, defaultValue());
-  original.copyFrom(*this);
 
-  // The neighbourhood is the same for every obstacle: keep only the offsets within reach.
+  // The neighbourhood is the same for every obstacle. Its gap grows with |dx| for a fixed dy, so
+  // each row offset dy holds the run -width[dy] .. width[dy] (width -1: no cell in that row).
   const int reach = static_cast<int>(cells) + 1;
-  std::vector<std::pair<int, int>> offsets;
-  for (int dx = -reach; dx <= reach; ++dx) {
-    for (int dy = -reach; dy <= reach; ++dy) {
-      const double gapX = dx == 0 ? 0.0 : (std::abs(dx) - 1) * cellLength;
-      const double gapY = dy == 0 ? 0.0 : (std::abs(dy) - 1) * cellLength;
-      if (std::sqrt(gapX * gapX + gapY * gapY) <= distance) offsets.emplace_back(dx, dy);
+  std::vector<int> width(static_cast<std::size_t>(reach) + 1, -1);
+  for (int dy = 0; dy <= reach; ++dy) {
+    const double gapY = dy == 0 ? 0.0 : (dy - 1) * cellLength;
+    for (int dx = 0; dx <= reach; ++dx) {
+      const double gapX = dx == 0 ? 0.0 : (dx - 1) * cellLength;
+      if (!(std::sqrt(gapX * gapX + gapY * gapY) <= distance)) break;
+      width[static_cast<std::size_t>(dy)] = dx;
     }
   }
-
-  const auto spread = [&](int x, int y, double a) {
-    if (!(lowest <= a && a <= highest)) return;
-    for (const auto& [dx, dy] : offsets) {
-      const std::int64_t k = std::int64_t{x} + dx;
-      const std::int64_t l = std::int64_t{y} + dy;
-      if (!fitsInt(k) || !fitsInt(l)) continue;
-      if (get(static_cast<int>(k), static_cast<int>(l)) < a)
-        set(a, static_cast<int>(k), static_cast<int>(l));
-    }
-  };
-  if (lowest <= unknown && unknown <= highest) {
-    // Cells never written are obstacles too: every cell within the bounds takes part.
-    const int west = original.bound(DIR_WEST);
-    const int east = original.bound(DIR_EAST);
-    const int south = original.bound(DIR_SOUTH);
-    const int north = original.bound(DIR_NORTH);
-    for (int x = west; x <= east; ++x)
-      for (int y = north; y >= south; --y) spread(x, y, original.get(x, y));
-    return true;
-  }
-  // Only written cells can be obstacles; the result does not depend on the order of the visits.
-  const int size = original.tileSize();
-  original.forEachTile([&](const GridTile<double>& tile) {
-    for (int i = 0; i < size; ++i)
-      for (int j = 0; j < size; ++j)
-        spread(tile.originX() + i, tile.originY() + j, tile.get(i, j, 0));
-  });
+  ObstacleSpread(std::move(width), lowest, highest).apply(*this);
   return true;
 }
 

@@ -27,6 +27,13 @@ class GridMap : public FloatGrid {
       recorder_->beforeChange(x, y, get(x, y));
     return FloatGrid::set(value, x, y);
   }
+  // Writes count values eastwards from (x, y), as count calls of set in that order would.
+  bool setRun(const double* values, int count, int x, int y) {
+    if (recorder_ == nullptr) return FloatGrid::setRow(values, count, x, y);
+    for (int i = 0; i < count; ++i)
+      if (!set(values[i], x + i, y)) return false;
+    return true;
+  }
   void setRecorder(CellChangeRecorder* recorder) { recorder_ = recorder; }
 
   // Takes the source's cells, tiles and budget (a reader fills a new map and hands it over only

@@ -14,9 +14,6 @@ namespace vintrel {
 
 namespace {
 
-// Maps up to this many allocated cells get a flat copy of their grown values.
-constexpr std::size_t kMostFlatCells = 64u << 20;
-
 constexpr int kOffsets[8][2] = {{-1, 1}, {0, 1}, {1, 1}, {-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 double cellDistance(int ax, int ay, int bx, int by) {
@@ -25,24 +22,34 @@ double cellDistance(int ax, int ay, int bx, int by) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-// The open list's order: lowest f first, and among equal f the node inserted last.
-bool takenLater(double fa, std::uint32_t oa, double fb, std::uint32_t ob) {
-  return fa > fb || (fa == fb && oa < ob);
+// The cost's occupancy term, and the cost from its three terms (the same sums in the same order
+// whether a term was kept for a cell's code or worked out on the spot).
+double occupancyTerm(double value) {
+  const double v = value < 0.001 ? 0.0 : value;
+  const double o = v / 0.5;
+  return 0.2 * (o * o * o);
 }
+
+double costFromTerms(double share, double occupancy, double g) {
+  const double f = 0.8 * share + occupancy + 0.08 * g;
+  return f < 0.00001 ? 0.0 : f;
+}
+
+constexpr std::uint32_t kNotOpen = 0xffffffffu;
+constexpr std::uint8_t kBlocked = 0;
+constexpr std::uint8_t kUnknown = 1;
+constexpr std::uint8_t kReadMap = 255;
+constexpr int kMarkBits = 10;  // search numbers up to 1000
+constexpr std::uint16_t kNumberMask = (1u << kMarkBits) - 1;
 
 }  // namespace
 
 double goalPlannerCost(double h, double value, double g, double total) {
-  const double v = value < 0.001 ? 0.0 : value;
   // Start and goal in one cell: the distance share is taken as 0 (the search fails anyway).
-  const double share = total == 0.0 ? 0.0 : h / total;
-  const double o = v / 0.5;
-  const double f = 0.8 * share + 0.2 * (o * o * o) + 0.08 * g;
-  return f < 0.00001 ? 0.0 : f;
+  return costFromTerms(total == 0.0 ? 0.0 : h / total, occupancyTerm(value), g);
 }
 
-GoalPlanner::GoalPlanner(int lookahead)
-    : visited_(std::make_unique<GridMap>(100, 1, 0.0)), lookahead_(lookahead) {}
+GoalPlanner::GoalPlanner(int lookahead) : lookahead_(lookahead) {}
 
 GoalPlanner::~GoalPlanner() = default;
 
@@ -50,12 +57,8 @@ bool GoalPlanner::setMap(const GridMap* map, int cellSize) {
   if (!copyGrownMap(grown_, map, cellSize, keepOff_, 0.51)) return false;
   cellSize_ = cellSize;
   rounding_ = map->frame().isPlain() ? CellRounding::Truncate : CellRounding::Floor;
-  // The per-cell search state is laid out now, so that the first plan does not pay for it; the
-  // closed marks are given room over the same cells (writing the default changes no value).
-  width_ = height_ = 0;
+  // The per-cell search state is laid out now, so that the first plan does not pay for it.
   layOutCellState();
-  visited_->set(0.0, grown_->bound(DIR_WEST), grown_->bound(DIR_SOUTH));
-  visited_->set(0.0, grown_->bound(DIR_EAST), grown_->bound(DIR_NORTH));
   return true;
 }
 
@@ -91,61 +94,85 @@ bool GoalPlanner::plan(int sx, int sy, int gx, int gy) {
 }
 
 void GoalPlanner::layOutCellState() {
-  const int west = grown_->bound(DIR_WEST), east = grown_->bound(DIR_EAST);
-  const int south = grown_->bound(DIR_SOUTH), north = grown_->bound(DIR_NORTH);
-  const int width = east - west + 1, height = north - south + 1;
-  if (width != width_ || height != height_ || west != west_ || south != south_) {
-    west_ = west;
-    south_ = south;
-    width_ = width;
-    height_ = height;
-    const std::size_t cells = std::size_t(width) * std::size_t(height);
-    values_.clear();
-    // A flat copy of the grown cells speeds up reading; very large maps read the grid itself.
-    if (cells <= kMostFlatCells) {
-      values_.resize(cells);
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-          values_[std::size_t(y) * std::size_t(width) + std::size_t(x)] = grown_->get(west + x, south + y);
+  west_ = grown_->bound(DIR_WEST);
+  south_ = grown_->bound(DIR_SOUTH);
+  width_ = grown_->bound(DIR_EAST) - west_ + 1;
+  height_ = grown_->bound(DIR_NORTH) - south_ + 1;
+  stride_ = std::int64_t{width_} + 2;
+  const std::int64_t bordered = stride_ * (std::int64_t{height_} + 2);
+  // Cells are numbered in 32 bits; bounds beyond that (past any cell budget) get no search.
+  if (bordered >= std::int64_t{kNotOpen}) {
+    width_ = height_ = 0;
+    stride_ = 2;
+  }
+  const auto cells = static_cast<std::size_t>(stride_ * (std::int64_t{height_} + 2));
+  cells_.assign(cells, CellState{kNotOpen, 0, kBlocked});
+  open_.clear();
+  palette_.assign(2, 0.5);
+  occupancy_.assign(2, occupancyTerm(0.5));
+  for (int k = 0; k < 8; ++k) neighbour_[k] = kOffsets[k][0] + kOffsets[k][1] * stride_;
+
+  // Free values get codes of their own, as long as there are few; the rest is read from the map.
+  std::vector<double> row(static_cast<std::size_t>(width_));
+  double lastValue = 0.5;
+  std::uint8_t lastCode = kUnknown;
+  for (int y = 0; y < height_; ++y) {
+    grown_->getRow(row.data(), width_, west_, south_ + y);
+    CellState* states = cells_.data() + (std::int64_t{y} + 1) * stride_ + 1;
+    for (int x = 0; x < width_; ++x) {
+      const double v = row[static_cast<std::size_t>(x)];
+      if (v > 0.5) continue;
+      if (v == lastValue) {
+        states[x].code = lastCode;
+        continue;
+      }
+      std::uint8_t code = kReadMap;
+      if (v == 0.5) {
+        code = kUnknown;
+      } else if (v < 0.5) {
+        const auto at = std::find(palette_.begin() + 2, palette_.end(), v);
+        if (at != palette_.end()) {
+          code = static_cast<std::uint8_t>(at - palette_.begin());
+        } else if (palette_.size() < kReadMap) {
+          code = static_cast<std::uint8_t>(palette_.size());
+          palette_.push_back(v);
+          occupancy_.push_back(occupancyTerm(v));
+        }
+      }
+      states[x].code = code;
+      lastValue = v;
+      lastCode = code;
     }
-    closedStamp_.assign(cells, 0);
-    openStamp_.assign(cells, 0);
-    openNode_.assign(cells, -1);
-    stamp_ = 0;
   }
-}
-
-void GoalPlanner::prepareCellState() {
-  layOutCellState();
-  if (stamp_ == std::numeric_limits<std::uint32_t>::max()) {
-    std::fill(closedStamp_.begin(), closedStamp_.end(), 0);
-    std::fill(openStamp_.begin(), openStamp_.end(), 0);
-    stamp_ = 0;
-  }
-  ++stamp_;
-}
-
-double GoalPlanner::valueAt(int x, int y) const {
-  if (values_.empty()) return grown_->get(x, y);
-  const std::int64_t i = cellIndex(x, y);
-  return i < 0 ? grown_->defaultValue() : values_[std::size_t(i)];
 }
 
 std::int64_t GoalPlanner::cellIndex(int x, int y) const {
   const std::int64_t dx = std::int64_t{x} - west_;
   const std::int64_t dy = std::int64_t{y} - south_;
   if (dx < 0 || dy < 0 || dx >= width_ || dy >= height_) return -1;
-  return dy * width_ + dx;
+  return (dy + 1) * stride_ + dx + 1;
+}
+
+int GoalPlanner::visitedMark(int x, int y) const {
+  const std::int64_t i = cellIndex(x, y);
+  return i < 0 ? 0 : cells_[static_cast<std::size_t>(i)].mark & kNumberMask;
+}
+
+double GoalPlanner::valueAt(int x, int y) const {
+  const std::int64_t i = cellIndex(x, y);
+  if (i < 0) return grown_->get(x, y);
+  const std::uint8_t code = cells_[static_cast<std::size_t>(i)].code;
+  if (code == kBlocked || code == kReadMap) return grown_->get(x, y);
+  return palette_[code];
 }
 
 bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown) {
   expanded_ = 0;
   if (!grown_) return false;
   if (++searchNumber_ > SEARCHES_PER_CLEAR) {
-    visited_->clear();
+    for (CellState& state : cells_) state.mark = 0;
     searchNumber_ = 1;
   }
-  prepareCellState();
   // A path from a cell to itself would only step out and back: there is none to plan.
   if (start == goal) return false;
   goalUnknown = grown_->get(goal.x, goal.y) == 0.5;
@@ -156,74 +183,69 @@ bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown
   return cellIndex(start.x, start.y) >= 0;
 }
 
-bool GoalPlanner::heapLess(const HeapEntry& a, const HeapEntry& b) {
-  return takenLater(a.f, a.order, b.f, b.order);
-}
-
-void GoalPlanner::pushOpen(int node, std::int64_t cell) {
-  nodes_[node].open = true;
-  openStamp_[cell] = stamp_;
-  openNode_[cell] = node;
-  ++openCount_;
-  heap_.push_back(HeapEntry{nodes_[node].f, ++pushOrder_, node});
-  std::push_heap(heap_.begin(), heap_.end(), heapLess);
-}
-
-// Same cell already open: the lower f stays (the older node on a tie), so a node is only made for
-// a child that goes into the open list.
-void GoalPlanner::insertOpen(int x, int y, double f, double g, int parent, std::int64_t cell) {
-  if (openStamp_[cell] == stamp_ && openNode_[cell] >= 0) {
-    Node& existing = nodes_[openNode_[cell]];
-    if (existing.f <= f) return;
-    existing.open = false;
+// The first open node whose cell is not closed; nodes replaced by a cheaper one of their cell
+// (their depth is no longer the cell's open depth) are passed over.
+bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
+  while (!open_.empty()) {
+    node = open_.pop();
+    CellState& state = cells_[node.cell];
+    if (state.openDepth != node.depth) continue;
+    state.openDepth = kNotOpen;
     --openCount_;
+    if ((state.mark & kNumberMask) != searchNumber_) return true;
   }
-  nodes_.push_back(Node{x, y, f, g, parent, false});
-  pushOpen(static_cast<int>(nodes_.size()) - 1, cell);
+  return false;
 }
 
-int GoalPlanner::takeFirst() {
-  while (!heap_.empty()) {
-    std::pop_heap(heap_.begin(), heap_.end(), heapLess);
-    const int node = heap_.back().node;
-    heap_.pop_back();
-    if (!nodes_[node].open) continue;
-    nodes_[node].open = false;
-    --openCount_;
-    openNode_[cellIndex(nodes_[node].x, nodes_[node].y)] = -1;
-    return node;
-  }
-  return -1;
-}
-
-int GoalPlanner::takeFirstUnclosed() {
-  int current = takeFirst();
-  while (current >= 0 && closedStamp_[cellIndex(nodes_[current].x, nodes_[current].y)] == stamp_)
-    current = takeFirst();
-  return current;
-}
-
-int GoalPlanner::expand(int current, SearchNode goal, bool goalUnknown, double total) {
-  const int cx = nodes_[current].x, cy = nodes_[current].y;
-  closedStamp_[cellIndex(cx, cy)] = stamp_;
-  visited_->set(double(searchNumber_), cx, cy);
+bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total) {
+  const std::int64_t cell = node.cell;
+  cells_[node.cell].mark = static_cast<std::uint16_t>(searchNumber_ | (node.from << kMarkBits));
   ++expanded_;
-  const double childG = nodes_[current].g + cellSize_;
-  for (const auto& offset : kOffsets) {
-    const int x = cx + offset[0], y = cy + offset[1];
-    if (x == goal.x && y == goal.y) {
-      nodes_.push_back(Node{x, y, 0.0, childG, current, false});
-      return static_cast<int>(nodes_.size()) - 1;
+  // Rows are narrower than 2^31 cells: a 32-bit division finds the cell.
+  const auto column = static_cast<std::uint32_t>(stride_);
+  const int cx = static_cast<int>(node.cell % column) - 1 + west_;
+  const int cy = static_cast<int>(node.cell / column) - 1 + south_;
+  const std::uint32_t depth = node.depth + 1;
+  const double childG = double(depth) * double(cellSize_);
+  for (int k = 0; k < 8; ++k) {
+    const std::int64_t child = cell + neighbour_[k];
+    if (child == goalCell) return true;
+    CellState& state = cells_[static_cast<std::size_t>(child)];
+    const std::uint8_t code = state.code;
+    if (code == kBlocked) continue;
+    if (code == kUnknown && !goalUnknown) continue;
+    if ((state.mark & kNumberMask) == searchNumber_) continue;
+    // Same cell already open: the lower f stays (the older node on a tie). A cell's costs differ
+    // only by the steps taken and never fall as those rise, so an open node no deeper stays
+    // without a look at the costs, and a deeper one's f is worked out again from its depth.
+    std::uint32_t& open = state.openDepth;
+    if (open != kNotOpen && open <= depth) continue;
+    const int x = cx + kOffsets[k][0], y = cy + kOffsets[k][1];
+    double occupancy = 0.0;
+    if (code == kReadMap) {
+      const double value = grown_->get(x, y);
+      if (!(value == 0.5 && goalUnknown) && value >= 0.5) continue;
+      occupancy = occupancyTerm(value);
+    } else {
+      occupancy = occupancy_[code];
     }
-    const double value = valueAt(x, y);
-    if (!(value == 0.5 && goalUnknown) && value >= 0.5) continue;
-    const std::int64_t cell = cellIndex(x, y);
-    if (cell < 0) continue;
-    if (closedStamp_[cell] == stamp_) continue;
-    const double f = goalPlannerCost(cellDistance(x, y, goal.x, goal.y), value, childG, total);
-    insertOpen(x, y, f, childG, current, cell);
+    const double share = total == 0.0 ? 0.0 : cellDistance(x, y, goal_.x, goal_.y) / total;
+    const double f = costFromTerms(share, occupancy, childG);
+    if (open != kNotOpen) {
+      if (costFromTerms(share, occupancy, double(open) * double(cellSize_)) <= f) continue;
+      --openCount_;
+    }
+    open = depth;
+    ++openCount_;
+    open_.push(OpenNode{f, ++pushOrder_, static_cast<std::uint32_t>(child), depth, static_cast<std::uint8_t>(k)});
   }
-  return -1;
+  return false;
+}
+
+void GoalPlanner::forgetOpen() {
+  open_.forEach([&](const OpenNode& node) { cells_[node.cell].openDepth = kNotOpen; });
+  open_.clear();
+  openCount_ = 0;
 }
 
 bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<SearchNode>& path) {
@@ -232,23 +254,41 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
   if (!canSearch(start, goal, goalUnknown)) return false;
   const double total = cellDistance(start.x, start.y, goal.x, goal.y);
   const double startValue = grown_->get(start.x, start.y);
+  goal_ = goal;
+  // The goal is met as a neighbour of an expanded cell, so within the bounds or their border.
+  std::int64_t goalCell = -1;
+  {
+    const std::int64_t dx = std::int64_t{goal.x} - west_ + 1;
+    const std::int64_t dy = std::int64_t{goal.y} - south_ + 1;
+    if (dx >= 0 && dy >= 0 && dx < stride_ && dy < std::int64_t{height_} + 2) goalCell = dy * stride_ + dx;
+  }
 
-  nodes_.clear();
-  heap_.clear();
+  open_.clear();
   pushOrder_ = 0;
   openCount_ = 0;
-  nodes_.push_back(Node{start.x, start.y,
-                        goalPlannerCost(total, startValue, 0.0, total), 0.0, -1, false});
-  pushOpen(0, cellIndex(start.x, start.y));
-  int goalNode = -1;
-  while (goalNode < 0) {
-    const int current = takeFirstUnclosed();
-    if (current < 0) return false;
-    goalNode = expand(current, goal, goalUnknown, total);
-    if (goalNode < 0 && openCount_ == 0) return false;
+  const auto startCell = static_cast<std::uint32_t>(cellIndex(start.x, start.y));
+  cells_[startCell].openDepth = 0;
+  ++openCount_;
+  open_.push(OpenNode{goalPlannerCost(total, startValue, 0.0, total), ++pushOrder_, startCell, 0, 0});
+  OpenNode current{};
+  bool found = false;
+  while (!found) {
+    if (!takeFirstUnclosed(current)) break;
+    found = expand(current, goalCell, goalUnknown, total);
+    if (!found && openCount_ == 0) break;
   }
-  for (int node = goalNode; node >= 0; node = nodes_[node].parent)
-    path.push_back(SearchNode{nodes_[node].x, nodes_[node].y});
+  forgetOpen();
+  if (!found) return false;
+  // From the goal back to the start through the directions each closed cell was reached in.
+  path.push_back(goal);
+  std::int64_t cell = current.cell;
+  for (std::int64_t guard = 0; guard <= expanded_; ++guard) {
+    const int x = static_cast<int>(cell % stride_) - 1 + west_;
+    const int y = static_cast<int>(cell / stride_) - 1 + south_;
+    path.push_back(SearchNode{x, y});
+    if (x == start.x && y == start.y) break;
+    cell -= neighbour_[cells_[static_cast<std::size_t>(cell)].mark >> kMarkBits];
+  }
   std::reverse(path.begin(), path.end());
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "grid/GridMap.h"
 #include "planning/LineSampling.h"
+#include "planning/OpenQueue.h"
 
 namespace vintrel {
 
@@ -48,10 +49,15 @@ class GoalPlanner {
 
   // Number of the last search; raised by every search and restarted at 1 after 1000.
   int searchNumber() const { return searchNumber_; }
+  // The search number that closed the cell (the last search to expand it since the marks were
+  // last cleared), 0 for none.
+  int visitedMark(int x, int y) const;
   // Cells expanded by the last search.
   std::int64_t expandedCells() const { return expanded_; }
   const GridMap* grownMap() const { return grown_.get(); }
-  const GridMap& visited() const { return *visited_; }
+  // Bytes of search state the planner keeps for each cell of the grown map's bounds (the grown
+  // map itself apart).
+  static constexpr int kStateBytesPerCell = 8;
 
   // Largest grown-map value sampled on the line between two cells (no early exit).
   double lineMax(SearchNode a, SearchNode b) const;
@@ -59,41 +65,23 @@ class GoalPlanner {
   static std::vector<SearchNode> lineCells(SearchNode a, SearchNode b);
 
  private:
-  struct Node {
-    int x;
-    int y;
-    double f;
-    double g;
-    int parent;
-    bool open;
-  };
-  struct HeapEntry {
-    double f;
-    std::uint32_t order;
-    int node;
-  };
-
-  // Sizes the per-cell state to the grown map's bounds (kept when they did not change).
+  // Lays out the per-cell state over the grown map's bounds and codes its values.
   void layOutCellState();
-  // Ready for a new search: a fresh stamp.
-  void prepareCellState();
+  // Index of a cell in the per-cell state (bounds plus a one-cell border), -1 beyond them.
   std::int64_t cellIndex(int x, int y) const;
-  // The grown map's value, read from the flat copy when there is one.
+  // The grown map's value of a cell, read through its code where that tells it.
   double valueAt(int x, int y) const;
   // The line's largest value while every sample is below 0.5; otherwise the first sample that
   // is not (the smoothing passes only ever compare values below 0.5).
   double lineMaxBelowHalf(SearchNode a, SearchNode b) const;
 
   // The search: its checks before it starts (a new search number, the goal's unknown flag), the
-  // open list kept as a heap of nodes, and the expansion of one node; expand returns the goal's
-  // node once a child reaches it, else -1.
+  // open list, and the expansion of one node; expand returns true once a child reaches the goal.
   bool canSearch(SearchNode start, SearchNode goal, bool& goalUnknown);
-  static bool heapLess(const HeapEntry& a, const HeapEntry& b);
-  void pushOpen(int node, std::int64_t cell);
-  void insertOpen(int x, int y, double f, double g, int parent, std::int64_t cell);
-  int takeFirst();
-  int takeFirstUnclosed();
-  int expand(int current, SearchNode goal, bool goalUnknown, double total);
+  bool takeFirstUnclosed(OpenNode& node);
+  bool expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total);
+  // Forgets the open marks of the nodes left in the open list, so the next search starts clean.
+  void forgetOpen();
 
   // The smoothing passes over the found path's cells.
   using NodeIter = std::list<SearchNode>::iterator;
@@ -103,7 +91,6 @@ class GoalPlanner {
   std::vector<SearchNode> thinCorners(const std::vector<SearchNode>& corners) const;
 
   std::unique_ptr<GridMap> grown_;
-  std::unique_ptr<GridMap> visited_;
   int cellSize_ = 100;
   // A point of a framed map belongs to the cell that contains it; a frameless map's files rely
   // on truncation toward zero.
@@ -114,18 +101,30 @@ class GoalPlanner {
   std::int64_t expanded_ = 0;
   std::vector<SearchNode> result_;
 
-  // Per-cell search state over the grown map's allocated bounds, stamped by search so that a new
-  // search never clears it.
+  // Per-cell state over the grown map's allocated bounds and a border of one cell (which codes
+  // as blocked, so that a neighbour needs no bounds test), eight bytes a cell kept together so that
+  // a neighbour's state is one read:
+  // - code: 0 blocked (above 0.5), 1 unknown (0.5), 2 .. 254 the free values of palette_ (below
+  //   0.5), 255 any other value (read from the grown map);
+  // - mark: the search number that closed the cell (low 10 bits) and the direction its parent lies
+  //   in (bits 10 to 12); cleared every 1000 searches;
+  // - openDepth: the steps from the start of the cell's open node, kNotOpen when it has none;
+  //   forgotten for the heap's nodes after each search.
   int west_ = 0, south_ = 0, width_ = 0, height_ = 0;
-  std::uint32_t stamp_ = 0;
-  std::vector<double> values_;  // the grown map's cells over those bounds, for fast reads
-  std::vector<std::uint32_t> closedStamp_;
-  std::vector<std::uint32_t> openStamp_;
-  std::vector<int> openNode_;
-  std::vector<Node> nodes_;
-  std::vector<HeapEntry> heap_;
-  std::uint32_t pushOrder_ = 0;  // ties in f go to the node pushed first
-  int openCount_ = 0;
+  std::int64_t stride_ = 0;  // width_ + 2
+  struct CellState {
+    std::uint32_t openDepth;
+    std::uint16_t mark;
+    std::uint8_t code;
+  };
+  std::vector<CellState> cells_;
+  std::vector<double> palette_;      // value of each code
+  std::vector<double> occupancy_;    // occupancy term of each code's value
+  OpenQueue open_;
+  std::uint32_t pushOrder_ = 0;
+  std::int64_t openCount_ = 0;
+  std::int64_t neighbour_[8] = {};  // index step to each neighbour
+  SearchNode goal_{};
 };
 
 }  // namespace vintrel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PlanningMaps.h"
+#include "ReferenceGrowth.h"
 #include "grid/Directions.h"
 #include "planning/GoalPlanner.h"
 
@@ -166,6 +167,38 @@ TEST(GoalPlannerOrder, MatchesLiteralOpenListOnRealMapCrops) {
   expectSameAsLiteral(*game, 0, 200, 200, 250, 240, 14, 12);
 }
 
+// Random rooms with unknown patches and low values, grown by the window's keep-offs: the planner's
+// grown map is the first growth's cell for cell, and the searches and corners on it are the
+// literal open list's.
+TEST(GoalPlannerOrder, GrownRandomMapsMatchTheFirstGrowthAndTheLiteralSearch) {
+  for (const int keepOff : {100, 220, 300}) {
+    const unsigned seed = 40u + unsigned(keepOff);
+    std::mt19937 random(seed);
+    std::discrete_distribution<int> kind({92, 3, 5});
+    const double values[] = {0.0, 0.5, 0.3};
+    auto map = freeMap(48, 40);
+    for (int x = 0; x < 48; ++x)
+      for (int y = 0; y < 40; ++y) map->set(values[kind(random)], x, y);
+    // A few obstacles of two values, some of them on the map's edge.
+    std::uniform_int_distribution<int> column(0, 47), row(0, 39);
+    for (int i = 0; i < 8; ++i) map->set(i % 3 == 0 ? 0.6 : 1.0, column(random), row(random));
+    map->set(1.0, 47, 20);
+    map->set(1.0, 10, 0);
+    GoalPlanner planner(200);
+    planner.setKeepOff(keepOff);
+    ASSERT_TRUE(planner.setMap(map.get(), 100));
+    GridMap oracle(50, 1, map->defaultValue());
+    oracle.copyFrom(*map);
+    ASSERT_TRUE(testing::referenceGrowObstacles(oracle, keepOff + keepOff / 10, 0.51, 1.0, 100.0));
+    const GridMap& grown = *planner.grownMap();
+    for (int dir : {DIR_WEST, DIR_EAST, DIR_SOUTH, DIR_NORTH}) ASSERT_EQ(grown.bound(dir), oracle.bound(dir));
+    for (int x = grown.bound(DIR_WEST); x <= grown.bound(DIR_EAST); ++x)
+      for (int y = grown.bound(DIR_SOUTH); y <= grown.bound(DIR_NORTH); ++y)
+        ASSERT_EQ(grown.get(x, y), oracle.get(x, y)) << keepOff << ": " << x << "," << y;
+    expectSameAsLiteral(*map, keepOff, 0, 0, 47, 39, 30, seed);
+  }
+}
+
 TEST(GoalPlanner, StraightRunOnOpenFloorLeavesStartAndGoal) {
   auto map = freeMap(40, 20);
   GoalPlanner planner(200);
@@ -303,11 +336,11 @@ TEST(GoalPlanner, ThousandAndFirstSearchClearsVisitedAndCountsFromOne) {
   for (int i = 0; i < 999; ++i) ASSERT_TRUE(planner.plan(700, 700, 600, 600));
   ASSERT_TRUE(planner.plan(0, 0, 100, 100));
   EXPECT_EQ(planner.searchNumber(), 1000);
-  EXPECT_EQ(planner.visited().get(0, 0), 1000.0);
+  EXPECT_EQ(planner.visitedMark(0, 0), 1000);
   ASSERT_TRUE(planner.plan(700, 700, 600, 600));
   EXPECT_EQ(planner.searchNumber(), 1);
-  EXPECT_EQ(planner.visited().get(0, 0), 0.0);
-  EXPECT_EQ(planner.visited().get(7, 7), 1.0);
+  EXPECT_EQ(planner.visitedMark(0, 0), 0);
+  EXPECT_EQ(planner.visitedMark(7, 7), 1);
 }
 
 TEST(GoalPlanner, LineCellsRunFromFirstToSecondCell) {

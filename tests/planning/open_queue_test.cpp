@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "planning/OpenQueue.h"
+
+namespace vintrel {
+namespace {
+
+// Random pushes and pops against a plain sorted list kept in the planner's order (lowest cost
+// first, the later insertion first among equal costs): rising costs with many ties, as the search
+// makes them, and costs that fall below the last one taken, which turn the queue into a heap.
+TEST(OpenQueue, TakesNodesInThePlannersOrderWithTiesAndFallingCosts) {
+  for (const bool falling : {false, true}) {
+    std::mt19937 random(falling ? 7 : 3);
+    OpenQueue queue;
+    queue.clear();
+    std::vector<OpenNode> reference;
+    std::uint32_t order = 0;
+    double floor = 0.0;
+    int pops = 0;
+    for (int step = 0; step < 20000; ++step) {
+      if (reference.empty() || random() % 3 != 0) {
+        // Costs on a coarse grid above the last one taken, so that ties are frequent.
+        double f = floor + double(random() % 6) * 0.25;
+        if (falling && step == 12000) f = floor - 1.0;
+        if (f < 0) f = 0;
+        const OpenNode node{f, ++order, std::uint32_t(step), 0, 0};
+        queue.push(node);
+        reference.push_back(node);
+        continue;
+      }
+      const auto first = std::min_element(reference.begin(), reference.end(), OpenQueue::takenFirst);
+      const OpenNode expected = *first;
+      reference.erase(first);
+      ASSERT_FALSE(queue.empty());
+      const OpenNode taken = queue.pop();
+      ASSERT_EQ(taken.order, expected.order) << "pop " << pops;
+      ASSERT_EQ(taken.f, expected.f);
+      floor = taken.f;
+      ++pops;
+    }
+    EXPECT_GT(pops, 5000);
+  }
+}
+
+}  // namespace
+}  // namespace vintrel
