@@ -212,6 +212,13 @@ std::vector<DialogTemplate> buildTemplates() {
                   label("Base", 7, 48, 80, 8), entry(1061, 46),
                   label("Multiplier", 7, 66, 80, 8), entry(1062, 64),
                   ok(40, 88), cancel(110, 88)}});
+  // The trajectories of a bag to load as a run: listed, the best one's number filled in.
+  all.push_back({"BAG_SOURCE_BOX", "Trajectory Source", 320, 190,
+                 {label("The bag's trajectories (number, source, type, poses, seconds):", 7, 7, 306, 8),
+                  {Kind::Label, 1120, "", 7, 19, 306, 110, false},
+                  {Kind::Label, 1121, "", 7, 131, 306, 16, false},
+                  label("Load number", 7, 152, 60, 8), field(1122, 70, 150),
+                  ok(180, 168), cancel(250, 168)}});
   all.push_back(helpBox());
   all.push_back(usingMapBox());
   all.push_back(pathHelpBox());

@@ -46,6 +46,8 @@ enum class EditorAction {
   LoadMask,
   SaveMask,
   CloseMasks,
+  // What the loaded runs did on the map.
+  RunReport,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -100,6 +102,8 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::LoadMask, "Mask", "Load Mask...", {"Ctrl+Shift+O"}},
       {EditorAction::SaveMask, "Mask", "Save Mask...", {"Ctrl+Shift+S"}},
       {EditorAction::CloseMasks, "Mask", "Close Masks", {"Ctrl+Shift+W"}},
+      // Runs out of bags and TUM trajectories, measured over the map.
+      {EditorAction::RunReport, "Run", "Run Report...", {"Ctrl+Shift+E"}},
   };
   return actions;
 }

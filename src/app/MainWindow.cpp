@@ -369,6 +369,7 @@ void MainWindow::perform(EditorAction action) {
       if (mapMode) saveMask(state_);
       break;
     case EditorAction::CloseMasks: closeMasks(state_); break;
+    case EditorAction::RunReport: showRunReport(state_); break;
     default:
       if (isReshapeAction(action)) reshapeMap(state_, action);
       break;

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "app/DialogTemplate.h"
+#include "app/qt/RunReportBox.h"
 #include "app/WindowHandler.h"
 #include "app/qt/MainFrame.h"
 #include "app/qt/MainWidget.h"
@@ -44,6 +45,7 @@ QStringList nameFilters(const FileDialogOptions& dialogOptions) {
 }  // namespace
 
 QtPlatform::QtPlatform() : frame_(std::make_unique<MainFrame>(canvas_)), widget_(frame_->client()) {
+  setRunReportPresenter(this);
   const QString title = QStringLiteral("Vintrel by Quellmoor: Version 1.6 Beta");
   frame_->setWindowTitle(title);
   widget_->setWindowTitle(title);
@@ -66,6 +68,7 @@ QtPlatform::QtPlatform() : frame_(std::make_unique<MainFrame>(canvas_)), widget_
 }
 
 QtPlatform::~QtPlatform() {
+  if (runReportPresenter() == this) setRunReportPresenter(nullptr);
   widget_->setHandler(nullptr);
   widget_->setMoveFilter({});
   widget_->setResizeHook({});
@@ -184,6 +187,11 @@ bool QtPlatform::messageBox(const std::string& text, const std::string& caption,
   QMessageBox box(QMessageBox::NoIcon, toQt(caption), toQt(text),
                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
   return box.exec() == QMessageBox::Yes && yesNo;
+}
+
+void QtPlatform::showRunReport(const std::string& text, const std::vector<RunPlot>& plots) {
+  RunReportBox box(toQt(text), plots, widget_);
+  box.exec();
 }
 
 bool QtPlatform::fileDialog(bool save, const FileDialogOptions& dialogOptions, std::string& fileName) {
