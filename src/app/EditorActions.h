@@ -103,7 +103,7 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::SaveMask, "Mask", "Save Mask...", {"Ctrl+Shift+S"}},
       {EditorAction::CloseMasks, "Mask", "Close Masks", {"Ctrl+Shift+W"}},
       // Runs out of bags and TUM trajectories, measured over the map.
-      {EditorAction::RunReport, "Run", "Run Report...", {"Ctrl+Shift+E"}},
+      {EditorAction::RunReport, "Tools", "Run Report...", {"Ctrl+Shift+E"}},
   };
   return actions;
 }
