@@ -83,6 +83,9 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::SetBox, "Tools", "Set Box", {"B"}},
       {EditorAction::SetFill, "Tools", "Set Fill", {"F"}},
       {EditorAction::Measure, "Tools", "Measure", {"M"}},
+      // Runs out of bags and TUM trajectories, measured over the map (in the Tools block: the
+      // backends make a menu for each run of rows with the same menu name).
+      {EditorAction::RunReport, "Tools", "Run Report...", {"Ctrl+Shift+E"}},
       // Cropping, padding, turning and mirroring the whole map. Ctrl+Shift rather than Ctrl+Alt:
       // Linux desktops take Ctrl+Alt+L (lock screen) and Ctrl+Alt+arrows for themselves.
       {EditorAction::CropToKnownArea, "Map", "Crop to Known Area...", {"Ctrl+Shift+K"}},
@@ -102,8 +105,6 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::LoadMask, "Mask", "Load Mask...", {"Ctrl+Shift+O"}},
       {EditorAction::SaveMask, "Mask", "Save Mask...", {"Ctrl+Shift+S"}},
       {EditorAction::CloseMasks, "Mask", "Close Masks", {"Ctrl+Shift+W"}},
-      // Runs out of bags and TUM trajectories, measured over the map.
-      {EditorAction::RunReport, "Tools", "Run Report...", {"Ctrl+Shift+E"}},
   };
   return actions;
 }
