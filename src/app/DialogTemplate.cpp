@@ -231,6 +231,13 @@ std::vector<DialogTemplate> buildTemplates() {
                  {label("Metadata (key=value; ...)", 7, 12, 84, 8),
                   DialogItem{Kind::Field, 1214, "", 92, 10, 160, 14, false},
                   ok(70, 38), cancel(140, 38)}});
+  // The trajectories of a bag to load as a run: listed, the best one's number filled in.
+  all.push_back({"BAG_SOURCE_BOX", "Trajectory Source", 320, 190,
+                 {label("The bag's trajectories (number, source, type, poses, seconds):", 7, 7, 306, 8),
+                  {Kind::Label, 1120, "", 7, 19, 306, 110, false},
+                  {Kind::Label, 1121, "", 7, 131, 306, 16, false},
+                  label("Load number", 7, 152, 60, 8), field(1122, 70, 150),
+                  ok(180, 168), cancel(250, 168)}});
   all.push_back(helpBox());
   all.push_back(usingMapBox());
   all.push_back(pathHelpBox());

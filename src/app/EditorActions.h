@@ -65,6 +65,8 @@ enum class EditorAction {
   RouteConnect,
   RouteConnectOneWay,
   RouteProperties,
+  // What the loaded runs did on the map.
+  RunReport,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -100,6 +102,9 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::SetBox, "Tools", "Set Box", {"B"}},
       {EditorAction::SetFill, "Tools", "Set Fill", {"F"}},
       {EditorAction::Measure, "Tools", "Measure", {"M"}},
+      // Runs out of bags and TUM trajectories, measured over the map (in the Tools block: the
+      // backends make a menu for each run of rows with the same menu name).
+      {EditorAction::RunReport, "Tools", "Run Report...", {"Ctrl+Shift+E"}},
       // Cropping, padding, turning and mirroring the whole map. Ctrl+Shift rather than Ctrl+Alt:
       // Linux desktops take Ctrl+Alt+L (lock screen) and Ctrl+Alt+arrows for themselves.
       {EditorAction::CropToKnownArea, "Map", "Crop to Known Area...", {"Ctrl+Shift+K"}},

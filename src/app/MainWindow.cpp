@@ -416,6 +416,7 @@ void MainWindow::perform(EditorAction action) {
     case EditorAction::RouteProperties:
       if (mapMode) chooseRouteTool(state_, routeToolOf(action));
       break;
+    case EditorAction::RunReport: showRunReport(state_); break;
     default:
       if (isReshapeAction(action)) reshapeMap(state_, action);
       break;

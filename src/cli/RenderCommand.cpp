@@ -1,6 +1,7 @@
 // The render subcommand: paints a map, and what the chosen mode draws over it, exactly as the
 // window's map area shows it, through the headless window, and writes the picture as PNG.
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "app/AppState.h"
 #include "app/EditorActions.h"
+#include "app/BagRuns.h"
 #include "app/HeadlessPlatform.h"
 #include "app/MainWindow.h"
 #include "app/modes/ModeMessages.h"
@@ -50,6 +52,8 @@ struct RenderArgs {
   std::string paths;
   std::vector<std::string> runs;
   std::string route;
+  std::string topic;              // the trajectory of the bags among the runs
+  std::vector<std::string> tf;
 };
 
 // "WxH" with both sides from 1 to kLargestSide.
@@ -165,7 +169,7 @@ bool overlayFilesExist(const RenderArgs& args, std::string& error) {
   if (!args.route.empty()) files.push_back(args.route);
   for (const std::string& file : files) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(file, ignored)) {
+    if (!std::filesystem::is_regular_file(file, ignored) && !isBagPath(file)) {
       error = "cannot open " + file;
       return false;
     }
@@ -196,6 +200,61 @@ bool loadOverlays(RenderWindow& window, const RenderArgs& args, std::string& err
   return true;
 }
 
+// A temporary folder for the TUM files of bags, removed with everything in it.
+class BagTumFolder {
+ public:
+  BagTumFolder() = default;
+  ~BagTumFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  BagTumFolder(const BagTumFolder&) = delete;
+  BagTumFolder& operator=(const BagTumFolder&) = delete;
+
+  // A new file name in the folder (made on first use); empty when it cannot be made.
+  std::string next() {
+    if (path_.empty()) {
+      std::string base = (std::filesystem::temp_directory_path() / "vintrel-render-XXXXXX").string();
+      std::vector<char> name(base.begin(), base.end());
+      name.push_back('\0');
+      if (!mkdtemp(name.data())) return {};
+      path_ = name.data();
+    }
+    return (std::filesystem::path(path_) / (std::to_string(++count_) + ".tum")).string();
+  }
+
+ private:
+  std::string path_;
+  int count_ = 0;
+};
+
+// Replaces a bag named among the runs by a TUM file of its trajectory; reports failures.
+bool bagRunAsTum(const RenderArgs& args, BagTumFolder& folder, std::string& run) {
+  bags::TrajectoryRequest request;
+  request.topic = args.topic;
+  if (args.tf.size() == 2) {
+    request.parent = args.tf[0];
+    request.child = args.tf[1];
+  }
+  if (request.topic.empty() == request.parent.empty()) {
+    reportError(run + " is a bag: name its trajectory with --topic TOPIC or --tf PARENT CHILD");
+    return false;
+  }
+  const std::string tum = folder.next();
+  std::string warning, error;
+  if (tum.empty()) {
+    reportError("cannot make a temporary folder for " + run);
+    return false;
+  }
+  if (!writeBagTrajectory(run, request, tum, warning, error)) {
+    reportError(error);
+    return false;
+  }
+  if (!warning.empty()) reportWarning(warning);
+  run = tum;
+  return true;
+}
+
 int render(const RenderArgs& args) {
   int width = kDefaultWidth, height = kDefaultHeight;
   if (!args.size.empty() && !parseSize(args.size, width, height)) {
@@ -213,12 +272,20 @@ int render(const RenderArgs& args) {
     reportError(error);
     return kExitBadInput;
   }
+  // Bags among the runs are loaded as TUM trajectories of their poses, written to a folder of
+  // our own that goes with the command.
+  RenderArgs loaded = args;
+  BagTumFolder folder;
+  for (std::string& run : loaded.runs) {
+    if (!isBagPath(run)) continue;
+    if (!bagRunAsTum(args, folder, run)) return kExitBadInput;
+  }
   auto map = std::make_unique<GridMap>(100, 1, 0.5);
   if (!loadInputMap(args.map, *map)) return kExitBadInput;
 
   RenderWindow window(width, height);
   window.showMap(std::move(map));
-  if (!loadOverlays(window, args, error)) {
+  if (!loadOverlays(window, loaded, error)) {
     reportError(error);
     return kExitBadInput;
   }
@@ -248,6 +315,8 @@ void setupRender(CLI::App& app, int& exitCode) {
   sub->add_option("--paths", args->paths, "a path file (.pat) to show in path mode");
   sub->add_option("--runs", args->runs, "robot run files (.run, or TUM trajectories .tum/.txt) to show in run mode");
   sub->add_option("--route", args->route, "a route graph (.geojson) to show in map mode");
+  sub->add_option("--topic", args->topic, "the topic of poses of the bags among the runs");
+  sub->add_option("--tf", args->tf, "the TF chain PARENT CHILD of the bags among the runs")->expected(2);
   sub->callback([args, &exitCode] { exitCode = render(*args); });
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "app/AppState.h"
 #include "app/Canvas.h"
@@ -95,8 +96,24 @@ void eraseTails(AppState& app, Canvas& canvas, int newest) {
 
 }  // namespace
 
+// The worst moments of the last run report: a red ring around each marked cell.
+void drawReportMarks(AppState& app, Canvas& canvas) {
+  for (const auto& [x, y] : app.runs.reportMarks) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (!app.view.cellRect(x, y, left, top, right, bottom)) continue;
+    const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const int radius = std::max(6, (right - left));
+    canvas.selectPen(app.colours.redPen);
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+      canvas.moveTo(cx + dx * radius, cy + dy * radius);
+      canvas.lineTo(cx + dx * radius / 3, cy + dy * radius / 3);
+    }
+  }
+}
+
 void drawRuns(AppState& app, Canvas& canvas) {
   drawTimesteps(app, canvas, app.runs.shownFrom.load(), app.runs.shownTo.load());
+  drawReportMarks(app, canvas);
 }
 
 void drawRunsAnimated(AppState& app, Canvas& canvas) {

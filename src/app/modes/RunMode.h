@@ -20,6 +20,10 @@ void resetRobotRuns(AppState& app);
 // Signals the run animation and waits for its thread; nothing when none runs.
 void stopRunAnimation(AppState& app);
 
+// Measures every loaded run that carries time over the current map, shows the reports in a box
+// and marks each run's worst moments on the map.
+void showRunReport(AppState& app);
+
 // How loading a run file into the next slot ended.
 enum class RunLoadStatus { Loaded, SlotsFull, Unopenable };
 

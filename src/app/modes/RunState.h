@@ -3,9 +3,13 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/ManualResetEvent.h"
+#include "runs/RunReport.h"
 
 namespace vintrel {
 
@@ -28,6 +32,12 @@ struct RunState {
   bool runFirstFrame = false;
   std::unique_ptr<ManualResetEvent> runStopEvent;
   std::thread runThread;
+
+  // Runs that carry time (from bags and TUM trajectories): their poses in the world, by slot,
+  // for the run report; empty for .run files.
+  std::array<std::vector<TimedPose>, MAX_ROBOT_RUNS> timedRuns;
+  // The cells the last run report marked (least clearance, top speed, keepout entries).
+  std::vector<std::pair<int, int>> reportMarks;
 };
 
 }  // namespace vintrel

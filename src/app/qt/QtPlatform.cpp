@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/DialogTemplate.h"
+#include "app/qt/RunReportBox.h"
 #include "app/WindowHandler.h"
 #include "app/qt/DocumentBox.h"
 #include "app/qt/MainFrame.h"
@@ -54,6 +55,7 @@ int captionWidth(const std::string& caption) {
 }
 
 QtPlatform::QtPlatform() : frame_(std::make_unique<MainFrame>(canvas_)), widget_(frame_->client()) {
+  setRunReportPresenter(this);
   const QString title = QStringLiteral("Vintrel by Quellmoor: Version 1.6 Beta");
   frame_->setWindowTitle(title);
   widget_->setWindowTitle(title);
@@ -76,6 +78,7 @@ QtPlatform::QtPlatform() : frame_(std::make_unique<MainFrame>(canvas_)), widget_
 }
 
 QtPlatform::~QtPlatform() {
+  if (runReportPresenter() == this) setRunReportPresenter(nullptr);
   widget_->setHandler(nullptr);
   widget_->setMoveFilter({});
   widget_->setResizeHook({});
@@ -202,6 +205,8 @@ bool QtPlatform::messageBox(const std::string& text, const std::string& caption,
 void QtPlatform::showDocument(const std::string& caption, const std::string& markdown) {
   QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : widget_;
   DocumentBox box(toQt(caption), toQt(markdown), owner);
+void QtPlatform::showRunReport(const std::string& text, const std::vector<RunPlot>& plots) {
+  RunReportBox box(toQt(text), plots, widget_);
   box.exec();
 }
 

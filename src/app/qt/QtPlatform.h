@@ -10,6 +10,7 @@
 
 #include "app/Canvas.h"
 #include "app/Platform.h"
+#include "app/RunReportPresenter.h"
 
 class QPushButton;
 class QWidget;
@@ -24,7 +25,7 @@ int captionWidth(const std::string& caption);
 
 // The platform on Qt: one top-level widget showing the canvas, with push buttons as children,
 // Qt message boxes and file dialogs, and dialogs built from the templates.
-class QtPlatform : public QObject, public Platform {
+class QtPlatform : public QObject, public Platform, public RunReportPresenter {
   Q_OBJECT
 
  public:
@@ -60,6 +61,8 @@ class QtPlatform : public QObject, public Platform {
   FontMetrics fixedFontMetrics() const override;
   bool runProgressDialog(const std::string& caption, ProgressWatcher& watcher) override;
   void showDocument(const std::string& caption, const std::string& markdown) override;
+  // The run report in a box with its plots (registered as the window's presenter while it lives).
+  void showRunReport(const std::string& text, const std::vector<RunPlot>& plots) override;
   void destroyWindow() override;
   void postQuit(int code) override;
   void setMinimumClientSize(int width, int height) override;

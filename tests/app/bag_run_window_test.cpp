@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RunFixture.h"
+#include "app/EditorActions.h"
+#include "app/HeadlessPlatform.h"
+#include "bags/BagScenes.h"
+#include "bags/BagWriter.h"
+
+namespace vintrel {
+namespace {
+
+using Step = HeadlessPlatform::DialogStep;
+const Step kOk{Step::Action::Press, 1, ""};
+const Step kCancel{Step::Action::Press, 2, ""};
+Step type(int id, const std::string& text) { return {Step::Action::SetField, id, text}; }
+
+// The square bag over a map of free cells from (9, 19) m to (13, 23) m with a wall at x = 12.5 m.
+class BagRunWindow : public RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    using namespace vintrel::testing;
+    bag = files.file("square.mcap");
+    writeFile(bag, mcapFile(squareTopics(), squareMessages(), {"lz4", true, 64, true, true}));
+    GridMap& map = loadMap(0, 0, 0.0);
+    for (int x = 90; x <= 130; ++x)
+      for (int y = 190; y <= 230; ++y) map.set(x == 125 ? 1.0 : 0.0, x, y);
+    state.view.setMap(state.map.get());
+  }
+  std::string bag;
+};
+
+TEST_F(BagRunWindow, LoadsTheBestSourceInTheMapsFrame) {
+  platform.answerDialog({kOk});
+  loadRun(bag);
+  ASSERT_FALSE(platform.dialogs().empty());
+  const auto& dialog = platform.dialogs().back();
+  EXPECT_EQ(dialog.templateName, "BAG_SOURCE_BOX");
+  EXPECT_EQ(dialog.fieldsAtOpen.at(1122), "3");
+  EXPECT_NE(dialog.fieldsAtOpen.at(1120).find("3  tf map base_link  tf  161  16.0 s\n"), std::string::npos)
+      << dialog.fieldsAtOpen.at(1120);
+  ASSERT_EQ(state.runs.runCount, 1);
+  const RobotRun& run = *state.runs.robotRuns[0];
+  ASSERT_EQ(run.recordCount(), 161);
+  // Cells of the map: the odom frame sits at (10, 20) m.
+  EXPECT_EQ(run.get(0, 0), 100);
+  EXPECT_EQ(run.get(0, 1), 200);
+  EXPECT_EQ(run.get(40, 0), 120);
+  EXPECT_EQ(run.get(40, 1), 200);
+  EXPECT_EQ(run.get(80, 0), 120);
+  EXPECT_EQ(run.get(80, 1), 220);
+
+  // The report measures it over the map and marks where it came closest to the wall.
+  platform.action(EditorAction::RunReport);
+  ASSERT_FALSE(platform.messages().empty());
+  const auto& report = platform.messages().back();
+  EXPECT_EQ(report.caption, "Run Report");
+  EXPECT_NE(report.text.find("Run 1\n  poses: 161\n  duration: 16.000 s\n  distance: 8.000 m\n"), std::string::npos)
+      << report.text;
+  EXPECT_NE(report.text.find("least clearance: 0.500 m at 4.000 s, at (12.000, 20.000)"), std::string::npos)
+      << report.text;
+  ASSERT_EQ(state.runs.reportMarks.size(), 1u);
+  EXPECT_EQ(state.runs.reportMarks[0], std::make_pair(120, 200));
+}
+
+TEST_F(BagRunWindow, OtherSourcesCancelAndBadBags) {
+  // Odometry in its own frame: the square from (0, 0).
+  platform.answerDialog({type(1122, "2"), kOk});
+  loadRun(bag);
+  ASSERT_EQ(state.runs.runCount, 1);
+  EXPECT_EQ(state.runs.robotRuns[0]->get(40, 0), 20);
+  EXPECT_EQ(state.runs.robotRuns[0]->get(40, 1), 0);
+  // A number out of the list is refused inside the dialog; Cancel then loads nothing.
+  platform.answerDialog({type(1122, "9"), kOk, kCancel});
+  loadRun(bag);
+  EXPECT_EQ(state.runs.runCount, 1);
+  EXPECT_EQ(platform.messages().back().text, "Enter a number from 1 to 5");
+  // A file that looks like a bag but is not one.
+  const std::string cut = files.write("bad.mcap", std::string("\x89MCAP0\r\n", 8) + "garbage");
+  platform.answerDialog({kOk});
+  loadRun(cut);
+  EXPECT_EQ(state.runs.runCount, 1);
+  EXPECT_NE(platform.messages().back().text.find("no trajectory"), std::string::npos) << platform.messages().back().text;
+}
+
+}  // namespace
+}  // namespace vintrel
