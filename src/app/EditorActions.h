@@ -104,7 +104,7 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::Measure, "Tools", "Measure", {"M"}},
       // Runs out of bags and TUM trajectories, measured over the map (in the Tools block: the
       // backends make a menu for each run of rows with the same menu name).
-      {EditorAction::RunReport, "Tools", "Run Report...", {"Ctrl+Shift+E"}},
+      {EditorAction::RunReport, "Tools", "Run Report...", {"Ctrl+Shift+T"}},
       // Cropping, padding, turning and mirroring the whole map. Ctrl+Shift rather than Ctrl+Alt:
       // Linux desktops take Ctrl+Alt+L (lock screen) and Ctrl+Alt+arrows for themselves.
       {EditorAction::CropToKnownArea, "Map", "Crop to Known Area...", {"Ctrl+Shift+K"}},
