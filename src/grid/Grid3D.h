@@ -31,10 +31,10 @@ namespace vintrel {
 // whose entries come in blocks of kBlockSide x kBlockSide tiles made on first use and found by
 // their position, so growth costs time and memory for what it makes, not for the distance.
 //
-// Dense tiles filled a row at a time (readers, transforms, images) start narrow, a byte a cell
+// Dense tiles filled from 8-bit images or by setRowNarrow start narrow, a byte a cell
 // indexing the grid's table of up to 256 values, and turn wide on the first write of a value the
-// table cannot take; tiles first made by a single write start wide, as grids computed cell by
-// cell (distances, costs) hold many values. Either kind reads back every value bit for bit.
+// table cannot take; other tiles start wide, as grids computed cell by cell (distances, costs)
+// hold many values. Either kind reads back every value bit for bit.
 //
 // The budget: growth is refused, with nothing changed, when the tiles spanned would take more than
 // cellBudget() * sizeof(Cell) bytes were every one of them made (their objects, cells and share of
@@ -141,6 +141,15 @@ class Grid3D {
   // Writes count values eastwards from (x, y) on one layer: the same as count calls of set in that
   // order, with the tile looked up once per tile rather than once per cell (the file reader's path).
   bool setRow(const Cell* values, int count, int x, int y, int layer = 0) {
+    return putRow(values, count, x, y, layer, false);
+  }
+  // setRow making the tiles it needs narrow (a byte a cell while the grid's table takes the values).
+  bool setRowNarrow(const Cell* values, int count, int x, int y, int layer = 0) {
+    return putRow(values, count, x, y, layer, true);
+  }
+
+ private:
+  bool putRow(const Cell* values, int count, int x, int y, int layer, bool narrow) {
     if (layer < 0 || layer >= layers_) return false;
     if (count <= 0) return true;
     if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
@@ -148,11 +157,11 @@ class Grid3D {
     while (done < count) {
       const int cx = x + done;
       if (!inBounds(cx, y)) {  // grows exactly as a single write there would
-        if (!put(values[done], cx, y, layer, true)) return false;
+        if (!put(values[done], cx, y, layer, narrow)) return false;
         ++done;
         continue;
       }
-      TileType* tile = tileFor(cx, y, true);
+      TileType* tile = tileFor(cx, y, narrow);
       if (!tile) return false;
       ++writes_;
       const int i0 = cx - tile->originX();
@@ -178,6 +187,7 @@ class Grid3D {
     return true;
   }
 
+ public:
   // Reads count cells eastwards from (x, y) on one layer into out: the same as count calls of get,
   // with the tile looked up once per tile (the file writer's path). x + count - 1 must fit an int.
   // Unlike get, it leaves the lookup caches alone: a save on a worker thread reads rows while the

@@ -79,7 +79,7 @@ TEST(NarrowTiles, FewValuesTakeAByteACellAndReadBackBitForBit) {
       cell = values[random() % values.size()];
       expected.push_back(cell);
     }
-    ASSERT_TRUE(map.setRow(row.data(), width, 0, y));
+    ASSERT_TRUE(map.setRowNarrow(row.data(), width, 0, y));
   }
   // 30 tiles of 10,000 cells: a byte each, and the tiles' objects and table.
   EXPECT_LE(map.heldBytes(), static_cast<std::int64_t>(1.1 * width * height));
@@ -110,7 +110,7 @@ TEST(NarrowTiles, ATileTurnsWideOnlyWhenTheTableIsFullAndKeepsEveryValue) {
       row[static_cast<std::size_t>(x)] = 0.001 * (y * width + x) + 0.1;
       expected.push_back(row[static_cast<std::size_t>(x)]);
     }
-    ASSERT_TRUE(map.setRow(row.data(), width, 0, y));
+    ASSERT_TRUE(map.setRowNarrow(row.data(), width, 0, y));
   }
   expectCellsRead(map, width, width, 2, expected);
   // The third tile met new values in its first row and turned wide: at least 8 bytes a cell.
@@ -126,7 +126,7 @@ TEST(NarrowTiles, ATileTurnsWideOnlyWhenTheTableIsFullAndKeepsEveryValue) {
 TEST(NarrowTiles, DecodedRunsFollowLaterWrites) {
   GridMap map(10, 1, 0.5);
   std::vector<double> row(10, 1.0);
-  ASSERT_TRUE(map.setRow(row.data(), 10, 0, 0));
+  ASSERT_TRUE(map.setRowNarrow(row.data(), 10, 0, 0));
   FloatGrid::ReadCursor cursor;
   int count = 0;
   int columns = 0;
@@ -137,7 +137,7 @@ TEST(NarrowTiles, DecodedRunsFollowLaterWrites) {
   ASSERT_TRUE(map.set(0.25, 3, 0));
   cells = map.denseColumns(3, 0, 0, count, columns, stride, cursor);
   EXPECT_EQ(cells[0], 0.25);
-  ASSERT_TRUE(map.setRow(row.data(), 10, 0, 0));
+  ASSERT_TRUE(map.setRowNarrow(row.data(), 10, 0, 0));
   cells = map.denseColumn(3, 0, 0, count, cursor);
   EXPECT_EQ(cells[0], 1.0);
 }
@@ -156,7 +156,7 @@ TEST(NarrowTiles, ImageLevelsWriteWhatTheirValuesWouldAndGrowTheSameWay) {
     std::vector<double> seed(200);
     for (int i = 0; i < 200; ++i) seed[static_cast<std::size_t>(i)] = 2.0 + i;
     if (used == 256) {
-      ASSERT_TRUE(byLevels.setRow(seed.data(), 200, 0, 0));
+      ASSERT_TRUE(byLevels.setRowNarrow(seed.data(), 200, 0, 0));
       ASSERT_TRUE(byValues.setRow(seed.data(), 200, 0, 0));
     }
     std::mt19937 random(11);
@@ -190,9 +190,9 @@ TEST(NarrowTiles, WideningPastTheMemoryLimitThrowsAndChangesNothing) {
   GridMap map(100, 1, 0.5);
   std::vector<double> row(256);
   for (int i = 0; i < 256; ++i) row[static_cast<std::size_t>(i)] = i == 0 ? 0.5 : 10.0 + i;
-  ASSERT_TRUE(map.setRow(row.data(), 100, 0, 0));
-  ASSERT_TRUE(map.setRow(row.data() + 100, 100, 0, 1));
-  ASSERT_TRUE(map.setRow(row.data() + 200, 56, 0, 2));  // the table is full now
+  ASSERT_TRUE(map.setRowNarrow(row.data(), 100, 0, 0));
+  ASSERT_TRUE(map.setRowNarrow(row.data() + 100, 100, 0, 1));
+  ASSERT_TRUE(map.setRowNarrow(row.data() + 200, 56, 0, 2));  // the table is full now
   {
     const ScopedGridMemoryLimit limit(GridMemory::held() + 1000);
     EXPECT_THROW(map.set(0.75, 4, 4), std::bad_alloc);
@@ -208,7 +208,7 @@ TEST(NarrowTiles, WideningPastTheMemoryLimitThrowsAndChangesNothing) {
 TEST(NarrowTiles, MovesAndClearsKeepTheValuesWithTheirTiles) {
   GridMap map(100, 1, 0.5);
   const std::vector<double> row = {0.1 + 0.2, -0.0, 1.0};
-  ASSERT_TRUE(map.setRow(row.data(), 3, 0, 0));
+  ASSERT_TRUE(map.setRowNarrow(row.data(), 3, 0, 0));
   GridMap moved(std::move(map));
   EXPECT_EQ(bitsOf(moved.get(0, 0)), bitsOf(0.1 + 0.2));
   EXPECT_EQ(bitsOf(moved.get(1, 0)), bitsOf(-0.0));
@@ -218,7 +218,7 @@ TEST(NarrowTiles, MovesAndClearsKeepTheValuesWithTheirTiles) {
   EXPECT_EQ(assigned.get(2, 0), 1.0);
   assigned.clear();
   EXPECT_EQ(assigned.get(0, 0), 0.5);
-  ASSERT_TRUE(assigned.setRow(row.data(), 3, 0, 0));
+  ASSERT_TRUE(assigned.setRowNarrow(row.data(), 3, 0, 0));
   EXPECT_EQ(bitsOf(assigned.get(1, 0)), bitsOf(-0.0));
 }
 
