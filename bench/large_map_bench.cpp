@@ -1,8 +1,8 @@
 // Large maps: a generated building-sized map (9056 x 9728 cells by default; set
 // VINTREL_LARGE_MAP=WIDTHxHEIGHT for another size) loaded and saved in every format, painted at
-// several zooms and grown for planning. The baseline, measured in the same run, is the physical
-// floor of a load: a plain loop that reads the .pgm and writes every cell once into a flat array
-// of doubles.
+// several zooms and grown for planning. The baselines, measured in the same run, are the physical
+// floors of a load: a plain loop that reads the .pgm and writes every cell once into a flat array
+// of doubles, and a read of the .pgm into a flat array of bytes (a grey map takes a byte a cell).
 //
 //   large_map_bench                      the benchmarks
 //   large_map_bench --make-maps FOLDER   writes large.pgm, large.png, large.yaml,
@@ -140,6 +140,28 @@ void BM_Baseline_ReadPgmIntoFlatDoubles(benchmark::State& state) {
   reportPixels(state);
 }
 BENCHMARK(BM_Baseline_ReadPgmIntoFlatDoubles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of a load into a byte a cell: read the file into a flat array of bytes.
+void BM_Baseline_ReadPgmIntoFlatBytes(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(cells());
+  for (auto _ : state) {
+    auto flat = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    std::FILE* file = std::fopen(path("large.pgm").c_str(), "rb");
+    if (!file) {
+      state.SkipWithError("no large.pgm");
+      return;
+    }
+    char header[64];
+    for (int line = 0; line < 3; ++line)
+      if (!std::fgets(header, sizeof(header), file)) break;
+    const std::size_t got = std::fread(flat.get(), 1, count, file);
+    std::fclose(file);
+    benchmark::DoNotOptimize(flat[got / 2]);
+    benchmark::ClobberMemory();
+  }
+  reportPixels(state);
+}
+BENCHMARK(BM_Baseline_ReadPgmIntoFlatBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void loadInto(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {

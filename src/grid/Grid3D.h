@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "grid/QuadTile.h"
 #include "grid/ReadStop.h"
 #include "grid/TileArena.h"
+#include "grid/ValueTable.h"
 
 namespace vintrel {
 
@@ -27,6 +30,11 @@ namespace vintrel {
 // written: a tile never written reads the default and costs at most its entry in the tile table,
 // whose entries come in blocks of kBlockSide x kBlockSide tiles made on first use and found by
 // their position, so growth costs time and memory for what it makes, not for the distance.
+//
+// Dense tiles filled from 8-bit images or by setRowNarrow start narrow, a byte a cell
+// indexing the grid's table of up to 256 values, and turn wide on the first write of a value the
+// table cannot take; other tiles start wide, as grids computed cell by cell (distances, costs)
+// hold many values. Either kind reads back every value bit for bit.
 //
 // The budget: growth is refused, with nothing changed, when the tiles spanned would take more than
 // cellBudget() * sizeof(Cell) bytes were every one of them made (their objects, cells and share of
@@ -68,7 +76,8 @@ class Grid3D {
         default_(other.default_),
         arena_(std::move(other.arena_)),
         blocks_(std::move(other.blocks_)),
-        defaultColumn_(std::move(other.defaultColumn_)) {
+        defaultColumn_(std::move(other.defaultColumn_)),
+        table_(std::move(other.table_)) {
     takeScalars(other);
   }
   Grid3D& operator=(Grid3D&& other) noexcept {
@@ -80,6 +89,9 @@ class Grid3D {
       arena_ = std::move(other.arena_);
       blocks_ = std::move(other.blocks_);
       defaultColumn_ = std::move(other.defaultColumn_);
+      table_ = std::move(other.table_);
+      levelCodes_.reset();
+      ++tableGeneration_;
       takeScalars(other);
     }
     return *this;
@@ -104,24 +116,40 @@ class Grid3D {
   // Writes a cell, growing the grid as needed. False for a layer outside the grid, or when the
   // growth needed would pass the budget; nothing changes then. Throws std::bad_alloc when memory
   // runs out; no cell changes then (the bounds may have grown).
-  bool set(Cell value, int x, int y, int layer = 0) {
+  bool set(Cell value, int x, int y, int layer = 0) { return put(value, x, y, layer, false); }
+
+ private:
+  // set, making a missing tile narrow or wide.
+  bool put(Cell value, int x, int y, int layer, bool narrow) {
     if (layer < 0 || layer >= layers_) return false;
     while (!inBounds(x, y)) {
       const int side = sideBeyond(x, y);
       status_ = side;
       if (!grow(tilesNeeded(side, x, y), side)) return false;
     }
-    TileType* tile = tileFor(x, y);
+    TileType* tile = tileFor(x, y, narrow);
     if (!tile) return false;
+    ++writes_;
     store(tile, value, x - tile->originX(), y - tile->originY(), layer);
     if (!(value == default_)) widenExtent(x, y);
     status_ = 0;
     return true;
   }
 
+ public:
+
   // Writes count values eastwards from (x, y) on one layer: the same as count calls of set in that
   // order, with the tile looked up once per tile rather than once per cell (the file reader's path).
   bool setRow(const Cell* values, int count, int x, int y, int layer = 0) {
+    return putRow(values, count, x, y, layer, false);
+  }
+  // setRow making the tiles it needs narrow (a byte a cell while the grid's table takes the values).
+  bool setRowNarrow(const Cell* values, int count, int x, int y, int layer = 0) {
+    return putRow(values, count, x, y, layer, true);
+  }
+
+ private:
+  bool putRow(const Cell* values, int count, int x, int y, int layer, bool narrow) {
     if (layer < 0 || layer >= layers_) return false;
     if (count <= 0) return true;
     if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
@@ -129,12 +157,13 @@ class Grid3D {
     while (done < count) {
       const int cx = x + done;
       if (!inBounds(cx, y)) {  // grows exactly as a single write there would
-        if (!set(values[done], cx, y, layer)) return false;
+        if (!put(values[done], cx, y, layer, narrow)) return false;
         ++done;
         continue;
       }
-      TileType* tile = tileFor(cx, y);
+      TileType* tile = tileFor(cx, y, narrow);
       if (!tile) return false;
+      ++writes_;
       const int i0 = cx - tile->originX();
       const int j = y - tile->originY();
       const int n = std::min(count - done, tileSize_ - i0);
@@ -158,6 +187,7 @@ class Grid3D {
     return true;
   }
 
+ public:
   // Reads count cells eastwards from (x, y) on one layer into out: the same as count calls of get,
   // with the tile looked up once per tile (the file writer's path). x + count - 1 must fit an int.
   // Unlike get, it leaves the lookup caches alone: a save on a worker thread reads rows while the
@@ -177,10 +207,68 @@ class Grid3D {
         std::fill_n(out + done, n, default_);
       } else {
         const int j = y - tile->originY();
-        for (int k = 0; k < n; ++k) out[done + k] = tile->get(i0 + k, j, layer);
+        if constexpr (TileType::kDense) {
+          tile->getRow(out + done, i0, n, j, layer);
+        } else {
+          for (int k = 0; k < n; ++k) out[done + k] = tile->get(i0 + k, j, layer);
+        }
       }
       done += n;
     }
+  }
+
+  // Writes count cells eastwards from (x, y) on one layer, cell k taking levels[pixels[k]]: a row
+  // of an 8-bit image through its table of 256 values (levels holds 256). The same as setRow of
+  // those values, but narrow tiles take the pixels' codes straight, without a search per cell.
+  bool setRowLevels(const std::uint8_t* pixels, const Cell* levels, int count, int x, int y,
+                    int layer = 0) {
+    if (layer < 0 || layer >= layers_) return false;
+    if (count <= 0) return true;
+    if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
+    LevelCodes* codes = levelCodes(levels);
+    int done = 0;
+    while (done < count) {
+      const int cx = x + done;
+      if (!inBounds(cx, y)) {  // grows exactly as a single write there would
+        if (!put(levels[pixels[done]], cx, y, layer, true)) return false;
+        ++done;
+        continue;
+      }
+      TileType* tile = tileFor(cx, y, true);
+      if (!tile) return false;
+      ++writes_;
+      const int i0 = cx - tile->originX();
+      const int j = y - tile->originY();
+      const int n = std::min(count - done, tileSize_ - i0);
+      const std::uint8_t* run = pixels + done;
+      int k = 0;
+      if constexpr (kNarrowTiles) {
+        if (tile->narrow() && codes) {
+          std::uint8_t* out = tile->codes() + tile->offset(i0, j, layer);
+          const auto step = static_cast<std::size_t>(tileSize_);
+          for (; k < n; ++k) {
+            std::uint16_t code = codes->codes[run[k]];
+            if (code > 0xff) {
+              code = resolveLevel(*codes, run[k]);
+              if (code > 0xff) break;
+            }
+            out[static_cast<std::size_t>(k) * step] = static_cast<std::uint8_t>(code);
+          }
+        }
+      }
+      for (; k < n; ++k) store(tile, levels[run[k]], i0 + k, j, layer);
+      int firstSet = 0;
+      while (firstSet < n && levels[run[firstSet]] == default_) ++firstSet;
+      if (firstSet < n) {
+        int lastSet = n - 1;
+        while (levels[run[lastSet]] == default_) --lastSet;
+        widenExtent(cx + firstSet, y);
+        widenExtent(cx + lastSet, y);
+      }
+      done += n;
+    }
+    status_ = 0;
+    return true;
   }
 
   // Allocated bounds, inclusive; layer codes give the layer range; -1 for any other code.
@@ -341,6 +429,11 @@ class Grid3D {
     count = tileSize_ - j;
     const TileType* tile = locate(x, y);
     if (!tile) return defaultColumn_.data() + j;
+    if (tile->narrow()) {
+      scratch_.resize(static_cast<std::size_t>(tileSize_));
+      tile->decodeColumn(scratch_.data(), x - tile->originX(), j, layer);
+      return scratch_.data() + j;
+    }
     return tile->column(x - tile->originX(), layer) + j;
   }
 
@@ -351,6 +444,11 @@ class Grid3D {
     std::int64_t col = 0;
     std::int64_t row = 0;
     bool valid = false;
+    // A narrow tile's layer decoded, for the runs handed out: which tile, layer and write.
+    std::vector<Cell> decoded;
+    const TileType* decodedTile = nullptr;
+    int decodedLayer = -1;
+    std::uint64_t decodedWrites = 0;
   };
 
   // get through the reader's own cursor: leaves the grid's caches and status alone, so it is safe
@@ -389,7 +487,9 @@ class Grid3D {
     const int j = static_cast<int>(std::int64_t{y} - row * tileSize_);
     count = tileSize_ - j;
     if (!cursor.tile) return defaultColumn_.data() + j;
-    return cursor.tile->column(static_cast<int>(std::int64_t{x} - col * tileSize_), layer) + j;
+    const int i = static_cast<int>(std::int64_t{x} - col * tileSize_);
+    if (cursor.tile->narrow()) return decodedLayer(cursor, layer) + std::ptrdiff_t{i} * tileSize_ + j;
+    return cursor.tile->column(i, layer) + j;
   }
 
   // denseColumn for the columns x, x + 1, ... of the same tile at once: columns receives how many
@@ -460,6 +560,57 @@ class Grid3D {
   static constexpr int kBlockSide = 8;
 
  private:
+  static constexpr bool kNarrowTiles = TileType::kDense && ValueTable<Cell>::kServes;
+  static constexpr std::uint16_t kUnresolved = 0x100;  // a level not yet looked up in the table
+  static constexpr std::uint16_t kNoCode = 0xffff;     // a level the full table cannot take
+
+  // The codes of one table of 256 levels in this grid's value table (setRowLevels).
+  struct LevelCodes {
+    std::array<Cell, 256> levels{};
+    std::array<std::uint16_t, 256> codes{};
+    std::uint64_t generation = 0;
+  };
+
+  // The codes for these levels, kept while the levels and the table stay the same; nullptr for
+  // a grid without narrow tiles.
+  LevelCodes* levelCodes(const Cell* levels) {
+    if constexpr (!kNarrowTiles) {
+      return nullptr;
+    } else {
+      if (!table_) return nullptr;
+      if (levelCodes_ && levelCodes_->generation == tableGeneration_ &&
+          std::memcmp(levelCodes_->levels.data(), levels, sizeof(Cell) * 256) == 0)
+        return levelCodes_.get();
+      if (!levelCodes_) levelCodes_ = std::make_unique<LevelCodes>();
+      std::copy_n(levels, 256, levelCodes_->levels.begin());
+      levelCodes_->codes.fill(kUnresolved);
+      levelCodes_->generation = tableGeneration_;
+      return levelCodes_.get();
+    }
+  }
+  // Gives a level its code when first met, so the table holds only the levels an image uses.
+  std::uint16_t resolveLevel(LevelCodes& codes, std::uint8_t level) {
+    std::uint16_t& code = codes.codes[level];
+    if (code == kUnresolved) {
+      const int found = table_->codeOf(codes.levels[level]);
+      code = found < 0 ? kNoCode : static_cast<std::uint16_t>(found);
+    }
+    return code;
+  }
+
+  // A narrow tile's layer decoded into the cursor (once per tile, layer and write).
+  const Cell* decodedLayer(ReadCursor& cursor, int layer) const {
+    if (cursor.decodedTile != cursor.tile || cursor.decodedLayer != layer ||
+        cursor.decodedWrites != writes_) {
+      cursor.decoded.resize(static_cast<std::size_t>(tileSize_) * static_cast<std::size_t>(tileSize_));
+      cursor.tile->decodeLayer(cursor.decoded.data(), layer);
+      cursor.decodedTile = cursor.tile;
+      cursor.decodedLayer = layer;
+      cursor.decodedWrites = writes_;
+    }
+    return cursor.decoded.data();
+  }
+
   struct Block {
     std::array<TileType*, static_cast<std::size_t>(kBlockSide) * kBlockSide> tiles{};  // in arena_
   };
@@ -530,11 +681,10 @@ class Grid3D {
 
   // The tile holding (x, y), made when first needed; nullptr past the budget. The caller checked
   // the bounds.
-  TileType* tileFor(int x, int y) {
+  TileType* tileFor(int x, int y, bool narrow) {
     if (TileType* tile = locate(x, y)) return tile;
     TileType** place = slot(x, y);
     const std::int64_t blockCost = place ? 0 : kBlockBytes;
-    const std::int64_t tileCost = tileBytes();
     if (!place) {
       const std::int64_t blockCol = floorDivide(floorDivide(x, tileSize_), kBlockSide);
       const std::int64_t blockRow = floorDivide(floorDivide(y, tileSize_), kBlockSide);
@@ -551,8 +701,8 @@ class Grid3D {
     }
     const auto originX = static_cast<int>(tileOrigin(x));
     const auto originY = static_cast<int>(tileOrigin(y));
-    *place = makeTile(originX, originY);
-    tileBytes_ += tileCost;
+    *place = makeTile(originX, originY, narrow);
+    tileBytes_ += tileBytes(**place);
     ++tilesMade_;
     cursor_ = *place;
     return cursor_;
@@ -560,6 +710,16 @@ class Grid3D {
 
   void store(TileType* tile, Cell value, int i, int j, int layer) {
     if constexpr (TileType::kDense) {
+      if constexpr (kNarrowTiles) {
+        if (tile->narrow()) {
+          const int code = table_->codeOf(value);
+          if (code >= 0) {
+            tile->storeCode(static_cast<std::uint8_t>(code), i, j, layer);
+            return;
+          }
+          widen(tile);
+        }
+      }
       tile->store(value, i, j, layer);
     } else {
       const auto before = static_cast<std::int64_t>(tile->nodeBytes());
@@ -573,12 +733,23 @@ class Grid3D {
     }
   }
 
-  // Bytes one new tile takes: its object and, for dense tiles, its cells.
-  std::int64_t tileBytes() const {
+  // Bytes a new tile takes: its object and, for dense tiles, its cells (a byte each if narrow).
+  std::int64_t tileBytes(const TileType& tile) const {
     std::int64_t bytes = sizeof(TileType);
     if constexpr (TileType::kDense)
-      bytes += static_cast<std::int64_t>(TileType::cellCount(tileSize_, layers_) * sizeof(Cell));
+      bytes += static_cast<std::int64_t>(TileType::cellCount(tileSize_, layers_) *
+                                         (tile.narrow() ? 1 : sizeof(Cell)));
     return bytes;
+  }
+
+  // Makes a narrow tile wide: its cells take fresh memory from the arena (which may throw
+  // std::bad_alloc, the tile unchanged); its codes stay there until the grid is cleared.
+  void widen(TileType* tile) {
+    const std::size_t cells = TileType::cellCount(tileSize_, layers_);
+    auto* storage = static_cast<Cell*>(arena_.allocate(cells * sizeof(Cell)));
+    tile->widen(storage);
+    tileBytes_ += static_cast<std::int64_t>(cells * sizeof(Cell));
+    widened_ = true;
   }
   // What the budget counts for every tile spanned: its object, its cells (a quadtree tile's at
   // most as many as a dense one's) and its share of the table.
@@ -631,8 +802,23 @@ class Grid3D {
   }
 
   // A tile object and its cells, both from the arena (the arena charges GridMemory).
-  TileType* makeTile(int originX, int originY) {
+  // A narrow tile is made only while no tile had to widen for want of codes: the table is full
+  // then, and new tiles would soon widen too.
+  TileType* makeTile(int originX, int originY, bool narrow) {
     auto* object = static_cast<TileType*>(arena_.allocate(sizeof(TileType)));
+    if constexpr (kNarrowTiles) {
+      if (narrow && !widened_ && table_) {
+        const int code = table_->codeOf(default_);
+        if (code >= 0) {
+          auto* codes = static_cast<std::uint8_t*>(
+              arena_.allocate(TileType::cellCount(tileSize_, layers_)));
+          return std::construct_at(object, originX, originY, tileSize_, layers_,
+                                   static_cast<std::uint8_t>(code), codes, table_->values());
+        }
+      }
+    } else {
+      (void)narrow;
+    }
     if constexpr (TileType::kDense) {
       const std::size_t cells = TileType::cellCount(tileSize_, layers_);
       auto* storage = static_cast<Cell*>(arena_.allocate(cells * sizeof(Cell)));
@@ -661,7 +847,11 @@ class Grid3D {
     tileMinX_ = tileMinY_ = 0;
     tileCols_ = tileRows_ = 1;
     defaultColumn_.assign(static_cast<std::size_t>(tileSize_), default_);
-    tileFor(0, 0);  // the root tile, as a new grid has
+    if constexpr (kNarrowTiles) table_ = std::make_unique<ValueTable<Cell>>();
+    ++tableGeneration_;
+    ++writes_;
+    widened_ = false;
+    tileFor(0, 0, true);  // the root tile, as a new grid has
     empty_ = true;
     status_ = 0;
   }
@@ -686,6 +876,8 @@ class Grid3D {
     tableBytes_ = other.tableBytes_;
     nodeBytes_ = other.nodeBytes_;
     tilesMade_ = other.tilesMade_;
+    writes_ = other.writes_ + 1;
+    widened_ = other.widened_;
     other.blocks_.clear();
     other.tileBytes_ = other.tableBytes_ = other.nodeBytes_ = other.tilesMade_ = 0;
     other.cursor_ = nullptr;
@@ -713,6 +905,12 @@ class Grid3D {
   // column is floor(x / tile size), its block's column floor(column / kBlockSide)).
   std::unordered_map<std::uint64_t, std::unique_ptr<Block>> blocks_;
   std::vector<Cell> defaultColumn_;  // a tile's height of default values, for denseColumn
+  std::unique_ptr<ValueTable<Cell>> table_;  // the values of narrow tiles (their storage is stable)
+  std::unique_ptr<LevelCodes> levelCodes_;   // setRowLevels' last levels
+  std::uint64_t tableGeneration_ = 0;        // a new table each clear
+  std::uint64_t writes_ = 0;                 // counts writes: decoded runs stay valid until one
+  bool widened_ = false;                     // a narrow tile had to widen: the table is full
+  mutable std::vector<Cell> scratch_;        // a narrow tile's column decoded, for denseColumn
   int tileMinX_ = 0;
   int tileMinY_ = 0;
   int tileCols_ = 1;

@@ -236,11 +236,13 @@ bool fillMap(const RgbaImage& image, const RosMapInfo& info, int west, int south
   const int east = west + image.width - 1;
   const int north = south + image.height - 1;
   bool ok = markCorners(west, south, east, north, map);
+  std::vector<double> cells(static_cast<std::size_t>(image.width));
   for (int row = 0; ok && row < image.height; ++row) {
     ok = continueFileWork(static_cast<std::uint64_t>(row), static_cast<std::uint64_t>(image.height));
-    const int y = north - row;
-    for (int column = 0; ok && column < image.width; ++column)
-      ok = map.set(cellValue(image.pixel(column, row), info.frame), west + column, y);
+    if (!ok) break;
+    for (int column = 0; column < image.width; ++column)
+      cells[static_cast<std::size_t>(column)] = cellValue(image.pixel(column, row), info.frame);
+    ok = map.setRow(cells.data(), image.width, west, north - row);
   }
   if (!ok) map.clear();
   return ok;
@@ -262,6 +264,13 @@ class PixelValues {
             cellValue(rgba, frame);
       }
     }
+  }
+
+  // The value of every opaque grey level: a grey image's 256-entry table.
+  std::array<double, 256> greyLevels() const {
+    std::array<double, 256> levels{};
+    for (std::size_t grey = 0; grey < levels.size(); ++grey) levels[grey] = values_[grey * 6u];
+    return levels;
   }
 
   // One row of pixels of 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA) bytes to cell values.
@@ -307,14 +316,22 @@ bool fillMapFromRows(ImageRowReader& rows, const RosMapInfo& info, int west, int
   const PixelValues values(info.frame);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rows.width()) * rows.channels());
   std::vector<double> cells(static_cast<std::size_t>(rows.width()));
+  const std::array<double, 256> greys = values.greyLevels();
   for (int row = 0; row < rows.height(); ++row) {
     if (!continueFileWork(static_cast<std::uint64_t>(row), static_cast<std::uint64_t>(rows.height()))) {
       error = "the reading was cancelled";
       return false;
     }
     if (!rows.readRow(pixels.data(), error)) return false;
-    values.convert(pixels.data(), rows.width(), rows.channels(), cells.data());
-    if (!fresh.setRow(cells.data(), rows.width(), west, north - row)) {
+    bool stored = false;
+    if (rows.channels() == 1) {
+      // Grey levels go into the tiles as they are, a byte a cell.
+      stored = fresh.setRowLevels(pixels.data(), greys.data(), rows.width(), west, north - row);
+    } else {
+      values.convert(pixels.data(), rows.width(), rows.channels(), cells.data());
+      stored = fresh.setRow(cells.data(), rows.width(), west, north - row);
+    }
+    if (!stored) {
       error = "the map is larger than a map can hold";
       return false;
     }

@@ -205,6 +205,9 @@ bool QtPlatform::messageBox(const std::string& text, const std::string& caption,
 void QtPlatform::showDocument(const std::string& caption, const std::string& markdown) {
   QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : widget_;
   DocumentBox box(toQt(caption), toQt(markdown), owner);
+  box.exec();
+}
+
 void QtPlatform::showRunReport(const std::string& text, const std::vector<RunPlot>& plots) {
   RunReportBox box(toQt(text), plots, widget_);
   box.exec();

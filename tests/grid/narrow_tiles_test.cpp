@@ -1,0 +1,226 @@
+// Tiles of a byte a cell: every value reads back bit for bit through every reader, whatever was
+// written, and a tile turns wide only when its grid's table of values is full.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "grid/Directions.h"
+#include "grid/GridMap.h"
+#include "grid/GridMemory.h"
+
+namespace vintrel {
+namespace {
+
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// Values that equality alone would mix up or lose: signed zeros, NaNs with their payloads, the
+// smallest subnormal, sums that are not the decimal they look like.
+std::vector<double> awkwardValues() {
+  return {0.0,
+          -0.0,
+          0.1 + 0.2,
+          0.3,
+          std::bit_cast<double>(std::uint64_t{0x7ff8000000000001}),
+          std::bit_cast<double>(std::uint64_t{0xfff8000000000abc}),
+          std::numeric_limits<double>::denorm_min(),
+          std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::max(),
+          1.0 / 3.0,
+          0.5};
+}
+
+// Every reader of the grid gives back the bits expected at (x, y) of the box of width x height
+// cells from (0, 0); expected holds rows of rowLength cells.
+void expectCellsRead(const GridMap& map, int rowLength, int width, int height,
+                     const std::vector<double>& expected) {
+  const int west = 0;
+  const int south = 0;
+  FloatGrid::ReadCursor cursor;
+  std::vector<double> row(static_cast<std::size_t>(width));
+  for (int y = south; y < south + height; ++y) {
+    map.getRow(row.data(), width, west, y);
+    for (int x = west; x < west + width; ++x) {
+      const double want = expected[static_cast<std::size_t>((y - south) * rowLength + (x - west))];
+      ASSERT_EQ(bitsOf(map.get(x, y)), bitsOf(want)) << x << ", " << y;
+      ASSERT_EQ(bitsOf(row[static_cast<std::size_t>(x - west)]), bitsOf(want)) << x << ", " << y;
+      int count = 0;
+      const double* column = map.denseColumn(x, y, 0, count);
+      ASSERT_NE(column, nullptr);
+      ASSERT_EQ(bitsOf(column[0]), bitsOf(want)) << x << ", " << y;
+      int columns = 0;
+      std::ptrdiff_t stride = 0;
+      const double* cells = map.denseColumns(x, y, 0, count, columns, stride, cursor);
+      ASSERT_NE(cells, nullptr);
+      ASSERT_EQ(bitsOf(cells[0]), bitsOf(want)) << x << ", " << y;
+      if (columns > 1) {  // the next column through the stride
+        const double east = map.get(x + 1, y);
+        ASSERT_EQ(bitsOf(cells[stride]), bitsOf(east)) << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST(NarrowTiles, FewValuesTakeAByteACellAndReadBackBitForBit) {
+  const std::vector<double> values = awkwardValues();
+  const int width = 1000;
+  const int height = 300;
+  GridMap map(100, 1, 0.5);
+  std::vector<double> expected;
+  std::mt19937 random(7);
+  std::vector<double> row(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (double& cell : row) {
+      cell = values[random() % values.size()];
+      expected.push_back(cell);
+    }
+    ASSERT_TRUE(map.setRowNarrow(row.data(), width, 0, y));
+  }
+  // 30 tiles of 10,000 cells: a byte each, and the tiles' objects and table.
+  EXPECT_LE(map.heldBytes(), static_cast<std::int64_t>(1.1 * width * height));
+  expectCellsRead(map, width, width, height, expected);
+  EXPECT_EQ(map.extent(DIR_WEST), 0);
+  EXPECT_EQ(map.extent(DIR_EAST), width - 1);
+  EXPECT_EQ(map.extent(DIR_NORTH), height - 1);
+
+  // Single writes of values the table holds keep the tile narrow.
+  const std::int64_t held = map.heldBytes();
+  ASSERT_TRUE(map.set(-0.0, 5, 5));
+  ASSERT_TRUE(map.set(0.1 + 0.2, 6, 5));
+  expected[5 * width + 5] = -0.0;
+  expected[5 * width + 6] = 0.1 + 0.2;
+  EXPECT_EQ(map.heldBytes(), held);
+  expectCellsRead(map, width, 20, 20, expected);
+}
+
+TEST(NarrowTiles, ATileTurnsWideOnlyWhenTheTableIsFullAndKeepsEveryValue) {
+  const int width = 300;
+  GridMap map(100, 1, 0.5);
+  std::vector<double> expected;
+  std::vector<double> row(static_cast<std::size_t>(width));
+  // 600 distinct values, a row at a time: the table takes 256 (the default among them), then
+  // the tiles that meet a 257th value turn wide.
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < width; ++x) {
+      row[static_cast<std::size_t>(x)] = 0.001 * (y * width + x) + 0.1;
+      expected.push_back(row[static_cast<std::size_t>(x)]);
+    }
+    ASSERT_TRUE(map.setRowNarrow(row.data(), width, 0, y));
+  }
+  expectCellsRead(map, width, width, 2, expected);
+  // The third tile met new values in its first row and turned wide: at least 8 bytes a cell.
+  EXPECT_GE(map.heldBytes(), 8 * 100 * 100);
+  // A later write of any value, in a wide or a narrow tile, still reads back.
+  ASSERT_TRUE(map.set(-0.0, 250, 1));
+  ASSERT_TRUE(map.set(0.1 + 0.2, 10, 0));
+  expected[static_cast<std::size_t>(width + 250)] = -0.0;
+  expected[10] = 0.1 + 0.2;
+  expectCellsRead(map, width, width, 2, expected);
+}
+
+TEST(NarrowTiles, DecodedRunsFollowLaterWrites) {
+  GridMap map(10, 1, 0.5);
+  std::vector<double> row(10, 1.0);
+  ASSERT_TRUE(map.setRowNarrow(row.data(), 10, 0, 0));
+  FloatGrid::ReadCursor cursor;
+  int count = 0;
+  int columns = 0;
+  std::ptrdiff_t stride = 0;
+  const double* cells = map.denseColumns(3, 0, 0, count, columns, stride, cursor);
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(cells[0], 1.0);
+  ASSERT_TRUE(map.set(0.25, 3, 0));
+  cells = map.denseColumns(3, 0, 0, count, columns, stride, cursor);
+  EXPECT_EQ(cells[0], 0.25);
+  ASSERT_TRUE(map.setRowNarrow(row.data(), 10, 0, 0));
+  cells = map.denseColumn(3, 0, 0, count, cursor);
+  EXPECT_EQ(cells[0], 1.0);
+}
+
+TEST(NarrowTiles, ImageLevelsWriteWhatTheirValuesWouldAndGrowTheSameWay) {
+  // The table already holds 200 values, so an image of 256 distinct levels cannot index them all:
+  // the tiles that meet the others turn wide on the way.
+  std::array<double, 256> levels{};
+  for (int i = 0; i < 256; ++i) levels[static_cast<std::size_t>(i)] = (255 - i) / 255.0;
+  levels[7] = 0.5;  // the default: no extent from it
+  levels[9] = -0.0;
+  for (const int used : {3, 256}) {
+    SCOPED_TRACE(used);
+    GridMap byLevels(100, 1, 0.5);
+    GridMap byValues(100, 1, 0.5);
+    std::vector<double> seed(200);
+    for (int i = 0; i < 200; ++i) seed[static_cast<std::size_t>(i)] = 2.0 + i;
+    if (used == 256) {
+      ASSERT_TRUE(byLevels.setRowNarrow(seed.data(), 200, 0, 0));
+      ASSERT_TRUE(byValues.setRow(seed.data(), 200, 0, 0));
+    }
+    std::mt19937 random(11);
+    const int width = 450;
+    std::vector<std::uint8_t> pixels(width);
+    std::vector<double> values(width);
+    for (int y = 150; y >= -130; y -= 7) {  // rows that cross tiles and grow the grid south
+      for (int x = 0; x < width; ++x) {
+        // A row that opens with default cells, as a map's unknown margin does.
+        const int level = x < 30 ? 7 : (used == 3 ? 7 + static_cast<int>(random() % 3) : static_cast<int>(random() % 256));
+        pixels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(level);
+        values[static_cast<std::size_t>(x)] = levels[static_cast<std::size_t>(level)];
+      }
+      ASSERT_TRUE(byLevels.setRowLevels(pixels.data(), levels.data(), width, -120, y));
+      ASSERT_TRUE(byValues.setRow(values.data(), width, -120, y));
+    }
+    for (const int dir : {DIR_EAST, DIR_WEST, DIR_NORTH, DIR_SOUTH}) {
+      EXPECT_EQ(byLevels.bound(dir), byValues.bound(dir));
+      EXPECT_EQ(byLevels.extent(dir), byValues.extent(dir));
+    }
+    for (int y = byValues.bound(DIR_SOUTH); y <= byValues.bound(DIR_NORTH); ++y)
+      for (int x = byValues.bound(DIR_WEST); x <= byValues.bound(DIR_EAST); ++x)
+        ASSERT_EQ(bitsOf(byLevels.get(x, y)), bitsOf(byValues.get(x, y))) << x << ", " << y;
+    if (used == 3) {
+      EXPECT_LT(byLevels.heldBytes(), 2 * byValues.tilesMade() * 100 * 100);
+    }
+  }
+}
+
+TEST(NarrowTiles, WideningPastTheMemoryLimitThrowsAndChangesNothing) {
+  GridMap map(100, 1, 0.5);
+  std::vector<double> row(256);
+  for (int i = 0; i < 256; ++i) row[static_cast<std::size_t>(i)] = i == 0 ? 0.5 : 10.0 + i;
+  ASSERT_TRUE(map.setRowNarrow(row.data(), 100, 0, 0));
+  ASSERT_TRUE(map.setRowNarrow(row.data() + 100, 100, 0, 1));
+  ASSERT_TRUE(map.setRowNarrow(row.data() + 200, 56, 0, 2));  // the table is full now
+  {
+    const ScopedGridMemoryLimit limit(GridMemory::held() + 1000);
+    EXPECT_THROW(map.set(0.75, 4, 4), std::bad_alloc);
+  }
+  EXPECT_EQ(map.get(4, 4), 0.5);
+  EXPECT_EQ(map.get(3, 1), 113.0);
+  EXPECT_EQ(map.extent(DIR_NORTH), 2);
+  ASSERT_TRUE(map.set(0.75, 4, 4));
+  EXPECT_EQ(map.get(4, 4), 0.75);
+  EXPECT_EQ(map.get(3, 1), 113.0);
+}
+
+TEST(NarrowTiles, MovesAndClearsKeepTheValuesWithTheirTiles) {
+  GridMap map(100, 1, 0.5);
+  const std::vector<double> row = {0.1 + 0.2, -0.0, 1.0};
+  ASSERT_TRUE(map.setRowNarrow(row.data(), 3, 0, 0));
+  GridMap moved(std::move(map));
+  EXPECT_EQ(bitsOf(moved.get(0, 0)), bitsOf(0.1 + 0.2));
+  EXPECT_EQ(bitsOf(moved.get(1, 0)), bitsOf(-0.0));
+  GridMap assigned;
+  assigned.takeCells(std::move(moved));
+  EXPECT_EQ(bitsOf(assigned.get(0, 0)), bitsOf(0.1 + 0.2));
+  EXPECT_EQ(assigned.get(2, 0), 1.0);
+  assigned.clear();
+  EXPECT_EQ(assigned.get(0, 0), 0.5);
+  ASSERT_TRUE(assigned.setRowNarrow(row.data(), 3, 0, 0));
+  EXPECT_EQ(bitsOf(assigned.get(1, 0)), bitsOf(-0.0));
+}
+
+}  // namespace
+}  // namespace vintrel
