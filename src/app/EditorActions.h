@@ -102,8 +102,7 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::SetBox, "Tools", "Set Box", {"B"}},
       {EditorAction::SetFill, "Tools", "Set Fill", {"F"}},
       {EditorAction::Measure, "Tools", "Measure", {"M"}},
-      // Runs out of bags and TUM trajectories, measured over the map (in the Tools block: the
-      // backends make a menu for each run of rows with the same menu name).
+      // Runs out of bags and TUM trajectories, measured over the map.
       {EditorAction::RunReport, "Tools", "Run Report...", {"Ctrl+Shift+T"}},
       // Cropping, padding, turning and mirroring the whole map. Ctrl+Shift rather than Ctrl+Alt:
       // Linux desktops take Ctrl+Alt+L (lock screen) and Ctrl+Alt+arrows for themselves.
@@ -128,10 +127,6 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::ExportPicture, "File", "Export Picture...", {"Ctrl+Shift+E"}},
       // The view's fit to the whole area (Reset Zoom keeps the panel's fit and tool reset).
       {EditorAction::FitToWindow, "View", "Fit to Window", {"Ctrl+Shift+F"}},
-      // Help: F1 is the desktop's key for a program's guide.
-      {EditorAction::KeyboardShortcuts, "Help", "Keyboard Shortcuts", {"Shift+F1"}},
-      {EditorAction::Guide, "Help", "Guide", {"F1"}},
-      {EditorAction::AboutVintrel, "Help", "About Vintrel", {"Ctrl+F1"}},
       // Route graphs: making, files, and the tools that edit one with the mouse.
       {EditorAction::MakeRouteGraph, "Route", "Make Route Graph...", {"Ctrl+G"}},
       {EditorAction::LoadRouteGraph, "Route", "Load Route Graph...", {"Ctrl+Shift+G"}},
@@ -143,6 +138,10 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::RouteConnect, "Route", "Connect Two-Way", {"Alt+C"}},
       {EditorAction::RouteConnectOneWay, "Route", "Connect One-Way", {"Alt+O"}},
       {EditorAction::RouteProperties, "Route", "Node or Edge Properties...", {"Alt+E"}},
+      // Help, the last menu: F1 is the desktop's key for a program's guide.
+      {EditorAction::KeyboardShortcuts, "Help", "Keyboard Shortcuts", {"Shift+F1"}},
+      {EditorAction::Guide, "Help", "Guide", {"F1"}},
+      {EditorAction::AboutVintrel, "Help", "About Vintrel", {"Ctrl+F1"}},
   };
   return actions;
 }
