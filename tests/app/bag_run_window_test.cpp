@@ -5,6 +5,7 @@
 #include "RunFixture.h"
 #include "app/EditorActions.h"
 #include "app/HeadlessPlatform.h"
+#include "app/modes/MapMasks.h"
 #include "bags/BagScenes.h"
 #include "bags/BagWriter.h"
 
@@ -63,6 +64,33 @@ TEST_F(BagRunWindow, LoadsTheBestSourceInTheMapsFrame) {
       << report.text;
   ASSERT_EQ(state.runs.reportMarks.size(), 1u);
   EXPECT_EQ(state.runs.reportMarks[0], std::make_pair(120, 200));
+}
+
+// The masks open over the map take part in the report: a keepout zone across the square's first
+// side (x 11.5 to 11.9 m) is one entry, marked on the map where the run entered it;
+// a speed zone of 20 percent (0.2 m/s) over the whole square puts the whole run above its limit.
+TEST_F(BagRunWindow, TheReportMeasuresTheRunsAgainstTheOpenMasks) {
+  platform.answerDialog({kOk});
+  loadRun(bag);
+  ASSERT_EQ(state.runs.runCount, 1);
+  // The masks as Map mode's Paint Keepout Mask and Paint Speed Mask open them.
+  choosePaintLayer(state, PaintLayer::Keepout);
+  choosePaintLayer(state, PaintLayer::Speed);
+  choosePaintLayer(state, PaintLayer::Map);
+  ASSERT_TRUE(state.masks.keepout.grid && state.masks.speed.grid);
+  for (int x = 115; x <= 118; ++x)
+    for (int y = 195; y <= 205; ++y) state.masks.keepout.grid->set(1.0, x, y);
+  for (int x = 90; x <= 130; ++x)
+    for (int y = 190; y <= 230; ++y) state.masks.speed.grid->set(0.2, x, y);
+  platform.action(EditorAction::RunReport);
+  const std::string& text = platform.messages().back().text;
+  EXPECT_NE(text.find("  keepout entries: 1\n    at "), std::string::npos) << text;
+  EXPECT_NE(text.find("in speed zones: 16.000 s, above the limit: 16.000 s (100.0% of the run)"), std::string::npos)
+      << text;
+  ASSERT_EQ(state.runs.reportMarks.size(), 2u);
+  EXPECT_GE(state.runs.reportMarks[1].first, 115);
+  EXPECT_LE(state.runs.reportMarks[1].first, 118);
+  EXPECT_EQ(state.runs.reportMarks[1].second, 200);
 }
 
 TEST_F(BagRunWindow, OtherSourcesCancelAndBadBags) {

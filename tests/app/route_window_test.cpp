@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/EditorActions.h"
 #include "app/modes/RouteMode.h"
@@ -141,6 +143,44 @@ TEST_F(RouteWindow, MouseEditsAreUndoStepsAndFailingEdgesShowRed) {
   EXPECT_NEAR(state.route.graph.nodes[nodes + 1].x, 7.55, 0.1);
   platform.action(EditorAction::Undo);
   EXPECT_NEAR(state.route.graph.nodes[nodes + 1].x, 7.05, 0.1);
+}
+
+// The graph stays at its world places through a turn of the map, and is checked again whenever
+// the cells under it move: a new origin from Map Info puts the wall across the door's edges (they
+// kept their old verdicts), and its undo and redo take the verdicts back and forth.
+TEST_F(RouteWindow, TheGraphStaysInTheWorldAndIsCheckedAgainstTheCellsUnderIt) {
+  loadRooms();
+  makeGraph("0.3");
+  ASSERT_TRUE(state.route.open);
+  const auto failingEdges = [&] {
+    return std::count(state.route.failing.begin(), state.route.failing.end(), 1);
+  };
+  ASSERT_EQ(state.route.failing.size(), state.route.graph.edges.size());
+  ASSERT_EQ(failingEdges(), 0);
+  const std::vector<RouteNode> nodes = state.route.graph.nodes;
+
+  platform.action(EditorAction::TurnAnticlockwise);
+  ASSERT_FALSE(state.map->frame().isPlain());
+  ASSERT_EQ(state.route.graph.nodes.size(), nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    EXPECT_EQ(state.route.graph.nodes[i].x, nodes[i].x);
+    EXPECT_EQ(state.route.graph.nodes[i].y, nodes[i].y);
+  }
+  EXPECT_EQ(failingEdges(), 0);
+  platform.action(EditorAction::Undo);
+  ASSERT_TRUE(state.map->frame().isPlain());
+
+  // The map moves 1 m north in the world: the wall between the rooms now stands across the
+  // graph's way through the door.
+  platform.answerDialog({type(1104, "1"), kOk, {Step::Action::Press, 2, ""}});
+  platform.key("Ctrl+I");
+  ASSERT_EQ(state.map->frame().originY, 1.0);
+  EXPECT_GT(failingEdges(), 0);
+  platform.action(EditorAction::Undo);
+  ASSERT_EQ(state.map->frame().originY, 0.0);
+  EXPECT_EQ(failingEdges(), 0);
+  platform.action(EditorAction::Redo);
+  EXPECT_GT(failingEdges(), 0);
 }
 
 TEST_F(RouteWindow, EdgePropertiesAreEditedInTheirDialog) {

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -14,6 +19,24 @@
 #include "interop/ImageFiles.h"
 #include "interop/ZoneFile.h"
 #include "support/TempDir.h"
+
+// A save cut short between its renames: while armed, the rename of a temporary file onto a name
+// ending so fails as a full disk would, and every other rename goes to the system's.
+namespace {
+std::string failRenameOnto;
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+  const std::size_t length = std::strlen(to);
+  if (!failRenameOnto.empty() && length >= failRenameOnto.size() &&
+      failRenameOnto.compare(0, std::string::npos, to + length - failRenameOnto.size()) == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  using Rename = int (*)(const char*, const char*);
+  static const auto system = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  return system(from, to);
+}
 
 namespace vintrel {
 namespace {
@@ -105,6 +128,42 @@ TEST(FilterMask, KeepoutCellsAreBlackAndTheRestFreeInATrinaryPair) {
   EXPECT_EQ(maskCode(back.get(-4, 8)), 100);
   EXPECT_EQ(maskCode(back.get(16, 3)), 100);
   EXPECT_EQ(maskCode(back.get(0, 5)), 0);
+}
+
+// A keepout mask saved over by a speed mask, the save stopping after the new image is in place:
+// the name must never load as the old description read over the new image (a keepout of the speed
+// image's grey levels). The description goes first and the new one comes last, so the name loads
+// nothing until a save completes.
+TEST(FilterMask, ASaveCutBetweenItsFilesNeverLoadsTheOldDescriptionWithTheNewImage) {
+  TempDir dir;
+  const GridMap map = framedMap();
+  GridMap keepout;
+  std::string error;
+  ASSERT_TRUE(makeMaskFor(map, keepout, error));
+  keepout.set(maskValue(100), 0, 5);
+  FilterInfo info;
+  const std::string yaml = dir.file("zones.yaml");
+  ASSERT_TRUE(writeFilterMask(yaml, keepout, info, error)) << error;
+
+  const GridMap speed = everyCode(map);
+  const FilterInfo speedInfo{MaskKind::Speed, true, 0.0, 1.0};
+  failRenameOnto = "zones.filter.yaml";
+  const bool saved = writeFilterMask(yaml, speed, speedInfo, error);
+  failRenameOnto.clear();
+  ASSERT_FALSE(saved);
+  EXPECT_NE(error.find("zones.filter.yaml"), std::string::npos) << error;
+  ASSERT_TRUE(std::filesystem::exists(dir.file("zones.pgm")));
+
+  GridMap back;
+  FilterInfo readInfo;
+  if (readFilterMask(yaml, map, MaskKind::Keepout, back, readInfo, error)) {
+    for (int y = 3; y <= 8; ++y)
+      for (int x = -4; x <= 16; ++x) ASSERT_EQ(back.get(x, y), keepout.get(x, y)) << x << "," << y;
+  }
+  // The next save completes the pair.
+  ASSERT_TRUE(writeFilterMask(yaml, speed, speedInfo, error)) << error;
+  ASSERT_TRUE(readFilterMask(yaml, map, MaskKind::Speed, back, readInfo, error)) << error;
+  EXPECT_EQ(maskCode(back.get(-3, 3)), 1);
 }
 
 struct ParamsCase {

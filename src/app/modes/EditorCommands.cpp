@@ -14,6 +14,7 @@
 #include "app/Platform.h"
 #include "app/modes/MapMasks.h"
 #include "app/modes/ModeMessages.h"
+#include "app/modes/RouteMode.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
 #include "grid/MapFrame.h"
@@ -375,6 +376,11 @@ void mapInfo(AppState& state) {
   if (!state.history.changeFrame(*state.map, handler.frame())) return;
   state.mapChanged = !state.history.atSaved();
   state.path.plannerMapReady = false;
+  // The route graph stays in the world; the cells under it moved.
+  if (state.route.open) {
+    recheckRoute(state);
+    invalidateMapArea(state, false);
+  }
   refreshStatus(state);
 }
 

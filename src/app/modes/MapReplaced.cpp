@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/modes/EditorCommands.h"
+#include "app/modes/RouteMode.h"
 #include "app/modes/RunMode.h"
 #include "planning/PlannedPath.h"
 #include "voronoi/VoronoiGraph.h"
@@ -84,6 +85,9 @@ void mapReplaced(AppState& state, const MapReplacement& change) {
     resetRobotRuns(state);
     cleared.push_back("the robot runs");
   }
+  // The route graph is held in the world: it stays where it is and is checked against the new
+  // cells, so its red edges are those that fail on the map now shown.
+  if (state.route.open) recheckRoute(state);
   for (const MapReplacedObserver& observer : observers()) observer(state, change, cleared);
   state.edit.replacedNote.clear();
   if (!cleared.empty()) {

@@ -21,7 +21,7 @@ struct MapReplacement {
 };
 
 // Told of every whole-map change, after the built-in overlays were moved or cleared: an overlay
-// added later (route graphs, alignment) moves its points or clears itself, adding its name to
+// added later (alignment) moves its points or clears itself, adding its name to
 // cleared for the status bar's note.
 using MapReplacedObserver =
     std::function<void(AppState& state, const MapReplacement& change, std::vector<std::string>& cleared)>;
@@ -30,8 +30,8 @@ void addMapReplacedObserver(MapReplacedObserver observer);
 // The one step every whole-map change goes through once the new map is in place: paths and goals
 // move with the world (to the same world places in the new map's cells) or, when the world
 // changed, are cleared; the planner starts again on the new map; the Voronoi graph and the runs,
-// which are held in cells, stay only while the cells stand where they stood. The status bar says
-// what was cleared.
+// which are held in cells, stay only while the cells stand where they stood; the route graph,
+// held in the world, stays and is checked again. The status bar says what was cleared.
 void mapReplaced(AppState& state, const MapReplacement& change);
 
 }  // namespace vintrel

@@ -600,15 +600,6 @@ bool redoInRoute(AppState& state) {
   return true;
 }
 
-void transformRouteGraph(AppState& state, double c, double s, double dx, double dy) {
-  for (RouteNode& node : state.route.graph.nodes) {
-    const double x = node.x, y = node.y;
-    node.x = c * x - s * y + dx;
-    node.y = s * x + c * y + dy;
-  }
-  recheckRoute(state);
-}
-
 void drawRouteGraph(AppState& state, Canvas& canvas) {
   const RouteState& route = state.route;
   PixelMapping m;

@@ -11,10 +11,9 @@ struct MouseEvent;
 
 // The Route menu: make a route graph from the map's free space, load and save it as the route
 // server's GeoJSON, edit it with the mouse (each edit one undo step) and see it over the map with
-// the edges that fail the check in red. The graph lives in world coordinates: a whole-map change
-// that keeps the map's world (crop, pad) leaves it where it is. The "map replaced" step of the app
-// layer is where a change that moves the world under the cells (a turn about the map, a new
-// origin) should move the graph too, through transformRouteGraph below.
+// the edges that fail the check in red. The graph lives in world coordinates, as the route server
+// reads it: a whole-map change or a new origin leaves it where it is in the world and checks it
+// again against the cells now under it.
 
 // Make Route Graph: the settings dialog, then the graph of the current map.
 void makeRouteGraphCommand(AppState& state);
@@ -38,9 +37,6 @@ bool routeUnsaved(const AppState& state);
 
 // Runs the check against the current map and marks the failing edges.
 void recheckRoute(AppState& state);
-
-// Moves every node by a change of world coordinates (x, y) -> (c x - s y + dx, s x + c y + dy).
-void transformRouteGraph(AppState& state, double c, double s, double dx, double dy);
 
 // Draws the graph over the map area in Map mode: edges, arrows on one-way edges, failing edges
 // red, nodes.

@@ -276,13 +276,22 @@ void showRunReport(AppState& app) {
     if (cx >= INT32_MIN && cx <= INT32_MAX && cy >= INT32_MIN && cy <= INT32_MAX)
       app.runs.reportMarks.emplace_back(static_cast<int>(cx), static_cast<int>(cy));
   };
+  // The masks open over the map measure the runs as the batch tool's --keepout and --speed-mask
+  // do (a limit of 100 percent standing for 1 m/s, the batch tool's default).
+  RunReportOptions options;
+  options.keepout = app.masks.keepout.grid.get();
+  if (app.masks.speed.grid) {
+    const FilterInfo& info = app.masks.speed.info;
+    options.speedMask = app.masks.speed.grid.get();
+    options.speedRule = SpeedLimitRule{info.percent, info.base, info.multiplier, 1.0};
+  }
   for (int r = 0; r < app.runs.runCount; ++r) {
     const std::vector<TimedPose>& run = app.runs.timedRuns[size_t(r)];
     if (run.empty()) continue;
     RunReport report;
     std::string error;
     const std::string name = "Run " + std::to_string(r + 1);
-    if (!makeRunReport(run, *app.map, RunReportOptions{}, report, error)) {
+    if (!makeRunReport(run, *app.map, options, report, error)) {
       text += name + ": " + error + "\n";
       continue;
     }
