@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -27,8 +28,12 @@ std::string messageAt(const std::string& topic, std::uint64_t index) {
   return topic + " message " + std::to_string(index + 1);
 }
 
-// The TF tree of the bag's TF topics.
-bool collectTfTree(Bag& bag, TfTree& tree, BagStop& stop, std::string& error) {
+// Reads the bag's TF messages in order and hands each one's transforms to visit, with its topic
+// and its place on the topic (0 for the first); a message that does not decode stops the reading
+// there, as does visit returning false.
+using TfVisit = std::function<bool(const std::string& topic, std::uint64_t index,
+                                   const std::vector<FramedPose>& transforms)>;
+bool readTfMessages(Bag& bag, const TfVisit& visit, BagStop& stop, std::string& error) {
   std::map<std::string, std::uint64_t> seen;
   std::vector<FramedPose> transforms;
   return bag.readMessages(kTfTopics, [&](const BagMessage& m) {
@@ -39,7 +44,14 @@ bool collectTfTree(Bag& bag, TfTree& tree, BagStop& stop, std::string& error) {
       stop.stopAt(messageAt(*m.topic, index) + ": " + why);
       return false;
     }
-    for (const FramedPose& t : transforms) tree.add(t.frame, t.child, t.stamp, isStaticTf(*m.topic));
+    return visit(*m.topic, index, transforms);
+  }, stop, error);
+}
+
+// The TF tree of the bag's TF topics.
+bool collectTfTree(Bag& bag, TfTree& tree, BagStop& stop, std::string& error) {
+  return readTfMessages(bag, [&](const std::string& topic, std::uint64_t, const std::vector<FramedPose>& transforms) {
+    for (const FramedPose& t : transforms) tree.add(t.frame, t.child, t.stamp, isStaticTf(topic));
     return true;
   }, stop, error);
 }
@@ -82,38 +94,29 @@ bool readTfTrajectory(Bag& bag, const TrajectoryRequest& request, std::vector<St
   for (std::size_t i = 0; i < chain.size(); ++i) slot[{chain[i]->parent, chain[i]->child}] = i;
   std::vector<std::vector<Sample>> samples(chain.size());
   std::vector<bool> ended(chain.size(), false);
-  std::map<std::string, std::uint64_t> seen;
-  std::vector<FramedPose> transforms;
-  if (!bag.readMessages(kTfTopics, [&](const BagMessage& m) {
-        if (!isTfMessage(m)) return true;
-        const std::uint64_t index = seen[*m.topic]++;
-        std::string why;
-        if (!decodeTfMessage(m.data, m.size, transforms, why)) {
-          stop.stopAt(messageAt(*m.topic, index) + ": " + why);
-          return false;
-        }
-        for (const FramedPose& t : transforms) {
-          const auto at = slot.find({t.frame, t.child});
-          if (at == slot.end() || ended[at->second]) continue;
-          std::vector<Sample>& link = samples[at->second];
-          if (chain[at->second]->isStatic) {
-            // A static link holds for all time: its latest value stands.
-            link.assign(1, Sample{t.stamp, t.pose});
-            continue;
-          }
-          if (!link.empty() && t.stamp < link.back().stamp) {
-            // The link stops here; the chain is composed from what came before.
-            stop.stopAt(messageAt(*m.topic, index) + ": the stamps of " + t.frame + " -> " + t.child +
-                        " run backwards (" + stampText(t.stamp) + " after " + stampText(link.back().stamp) + ")");
-            ended[at->second] = true;
-            continue;
-          }
-          if (!link.empty() && t.stamp == link.back().stamp) link.back().pose = t.pose;
-          else link.push_back(Sample{t.stamp, t.pose});
-        }
-        return true;
-      }, stop, error))
-    return false;
+  const auto collect = [&](const std::string& topic, std::uint64_t index, const std::vector<FramedPose>& transforms) {
+    for (const FramedPose& t : transforms) {
+      const auto at = slot.find({t.frame, t.child});
+      if (at == slot.end() || ended[at->second]) continue;
+      std::vector<Sample>& link = samples[at->second];
+      if (chain[at->second]->isStatic) {
+        // A static link holds for all time: its latest value stands.
+        link.assign(1, Sample{t.stamp, t.pose});
+        continue;
+      }
+      if (!link.empty() && t.stamp < link.back().stamp) {
+        // The link stops here; the chain is composed from what came before.
+        stop.stopAt(messageAt(topic, index) + ": the stamps of " + t.frame + " -> " + t.child +
+                    " run backwards (" + stampText(t.stamp) + " after " + stampText(link.back().stamp) + ")");
+        ended[at->second] = true;
+        continue;
+      }
+      if (!link.empty() && t.stamp == link.back().stamp) link.back().pose = t.pose;
+      else link.push_back(Sample{t.stamp, t.pose});
+    }
+    return true;
+  };
+  if (!readTfMessages(bag, collect, stop, error)) return false;
   // The fastest moving link drives; with none moving the chain is one pose.
   std::size_t driver = chain.size();
   for (std::size_t i = 0; i < chain.size(); ++i)

@@ -50,17 +50,6 @@ class EditorTest : public DisplayFixture {
     press(x, y);
     release(x, y);
   }
-
-  // The Map Info dialog with some entries typed over, then OK pressed, then (when OK was refused)
-  // Cancel.
-  void mapInfo(const std::vector<std::pair<int, std::string>>& entries) {
-    HeadlessPlatform::DialogScript script;
-    for (const auto& [id, text] : entries) script.push_back({Step::Action::SetField, id, text});
-    script.push_back({Step::Action::Press, 1, ""});
-    script.push_back({Step::Action::Press, 2, ""});
-    platform.answerDialog(script);
-    platform.key("Ctrl+I");
-  }
 };
 
 // --- Status bar ---

@@ -29,15 +29,6 @@ class MapBoundsWindow : public DisplayFixture {
     std::sscanf(bytes.c_str(), "P5 %d %d", &width, &height);
     return {width, height};
   }
-
-  void mapInfo(const std::vector<std::pair<int, std::string>>& entries) {
-    HeadlessPlatform::DialogScript script;
-    for (const auto& [id, text] : entries) script.push_back({Step::Action::SetField, id, text});
-    script.push_back({Step::Action::Press, 1, ""});
-    script.push_back({Step::Action::Press, 2, ""});
-    platform.answerDialog(script);
-    platform.key("Ctrl+I");
-  }
 };
 
 // A cell painted past the east edge of a 30-wide map and undone: the map is unchanged, and the

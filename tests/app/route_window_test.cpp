@@ -172,8 +172,7 @@ TEST_F(RouteWindow, TheGraphStaysInTheWorldAndIsCheckedAgainstTheCellsUnderIt) {
 
   // The map moves 1 m north in the world: the wall between the rooms now stands across the
   // graph's way through the door.
-  platform.answerDialog({type(1104, "1"), kOk, {Step::Action::Press, 2, ""}});
-  platform.key("Ctrl+I");
+  mapInfo({{1104, "1"}});
   ASSERT_EQ(state.map->frame().originY, 1.0);
   EXPECT_GT(failingEdges(), 0);
   platform.action(EditorAction::Undo);

@@ -49,6 +49,17 @@ struct Storage {
   std::string (*write)(const TempDir& dir);
 };
 
+// The poses of child in parent through the bag's TF tree; fails the test when they cannot be read.
+std::vector<StampedPose> tfTrajectory(Bag& bag, const std::string& parent, const std::string& child, BagStop& stop) {
+  bags::TrajectoryRequest request;
+  request.parent = parent;
+  request.child = child;
+  std::vector<StampedPose> poses;
+  std::string error;
+  EXPECT_TRUE(bags::readTrajectory(bag, request, poses, stop, error)) << error;
+  return poses;
+}
+
 std::string mcapWith(const TempDir& dir, const std::string& name, const McapOptions& options) {
   const std::string path = dir.file(name);
   writeFile(path, mcapFile(squareTopics(), squareMessages(), options));
@@ -136,12 +147,8 @@ TEST(BagReading, TfChainsAndPoseTopicsInTheMapFrame) {
   std::string error;
   auto bag = Bag::open(path, error);
   ASSERT_TRUE(bag) << error;
-  bags::TrajectoryRequest chain;
-  chain.parent = "map";
-  chain.child = "laser";
-  std::vector<StampedPose> poses;
   BagStop stop;
-  ASSERT_TRUE(bags::readTrajectory(*bag, chain, poses, stop, error)) << error;
+  std::vector<StampedPose> poses = tfTrajectory(*bag, "map", "laser", stop);
   EXPECT_FALSE(stop.early) << stop.reason;
   // map -> odom holds from 0 to 16 s, the chain's span: every odometry stamp is inside.
   ASSERT_EQ(static_cast<int>(poses.size()), kSquareMessages);
@@ -179,12 +186,8 @@ TEST(BagReading, ChainInterpolatesTheSlowLinkBySlerp) {
   std::string error;
   auto bag = Bag::open(path, error);
   ASSERT_TRUE(bag) << error;
-  bags::TrajectoryRequest request;
-  request.parent = "/map";
-  request.child = "laser";
-  std::vector<StampedPose> poses;
   BagStop stop;
-  ASSERT_TRUE(bags::readTrajectory(*bag, request, poses, stop, error)) << error;
+  const std::vector<StampedPose> poses = tfTrajectory(*bag, "/map", "laser", stop);
   ASSERT_EQ(poses.size(), 101u);
   const double c = std::sqrt(0.5);
   EXPECT_EQ(poses[50].stamp, kStart + 5 * s);

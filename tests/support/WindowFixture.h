@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppState.h"
@@ -54,6 +55,18 @@ class WindowFixture : public ::testing::Test {
   void press(int x, int y) { platform.mouse({MouseEvent::Kind::LeftDown, x, y, true}); }
   void drag(int x, int y) { platform.mouse({MouseEvent::Kind::Move, x, y, true}); }
   void release(int x, int y) { platform.mouse({MouseEvent::Kind::LeftUp, x, y, false}); }
+
+  // The Map Info dialog (Ctrl+I) with some entries typed over, then OK pressed, then (when OK was
+  // refused) Cancel.
+  void mapInfo(const std::vector<std::pair<int, std::string>>& entries) {
+    using Step = HeadlessPlatform::DialogStep;
+    HeadlessPlatform::DialogScript script;
+    for (const auto& [id, text] : entries) script.push_back({Step::Action::SetField, id, text});
+    script.push_back({Step::Action::Press, 1, ""});
+    script.push_back({Step::Action::Press, 2, ""});
+    platform.answerDialog(script);
+    platform.key("Ctrl+I");
+  }
 
   static Colour grey(int index) {
     const auto level = static_cast<uint8_t>(greyLevel(index));
