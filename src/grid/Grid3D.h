@@ -130,41 +130,11 @@ class Grid3D {
   // Writes count values eastwards from (x, y) on one layer: the same as count calls of set in that
   // order, with the tile looked up once per tile rather than once per cell (the file reader's path).
   bool setRow(const Cell* values, int count, int x, int y, int layer = 0) {
-    if (layer < 0 || layer >= layers_) return false;
-    if (count <= 0) return true;
-    if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
-    int done = 0;
-    while (done < count) {
-      const int cx = x + done;
-      if (!inBounds(cx, y)) {  // grows exactly as a single write there would
-        if (!set(values[done], cx, y, layer)) return false;
-        ++done;
-        continue;
-      }
-      TileType* tile = tileFor(cx, y);
-      if (!tile) return false;
-      ++writes_;
-      const int i0 = cx - tile->originX();
-      const int j = y - tile->originY();
-      const int n = std::min(count - done, tileSize_ - i0);
-      int firstSet = -1;
-      int lastSet = -1;
-      for (int k = 0; k < n; ++k) {
-        const Cell value = values[done + k];
-        store(tile, value, i0 + k, j, layer);
-        if (!(value == default_)) {
-          if (firstSet < 0) firstSet = k;
-          lastSet = k;
-        }
-      }
-      if (firstSet >= 0) {
-        widenExtent(cx + firstSet, y);
-        widenExtent(cx + lastSet, y);
-      }
-      done += n;
-    }
-    status_ = 0;
-    return true;
+    return putRun(
+        count, x, y, layer, [values](int k) { return values[k]; },
+        [&](TileType* tile, int from, int i0, int j, int n) {
+          for (int k = 0; k < n; ++k) store(tile, values[from + k], i0 + k, j, layer);
+        });
   }
 
   // Reads count cells eastwards from (x, y) on one layer into out: the same as count calls of get,
@@ -202,52 +172,28 @@ class Grid3D {
   bool setRowLevels(const std::uint8_t* pixels, const Cell* levels, int count, int x, int y,
                     int layer = 0) {
     if (layer < 0 || layer >= layers_) return false;
-    if (count <= 0) return true;
-    if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
     LevelCodes* codes = levelCodes(levels);
-    int done = 0;
-    while (done < count) {
-      const int cx = x + done;
-      if (!inBounds(cx, y)) {  // grows exactly as a single write there would
-        if (!set(levels[pixels[done]], cx, y, layer)) return false;
-        ++done;
-        continue;
-      }
-      TileType* tile = tileFor(cx, y);
-      if (!tile) return false;
-      ++writes_;
-      const int i0 = cx - tile->originX();
-      const int j = y - tile->originY();
-      const int n = std::min(count - done, tileSize_ - i0);
-      const std::uint8_t* run = pixels + done;
-      int k = 0;
-      if constexpr (kNarrowTiles) {
-        if (tile->narrow() && codes) {
-          std::uint8_t* out = tile->codes() + tile->offset(i0, j, layer);
-          const auto step = static_cast<std::size_t>(tileSize_);
-          for (; k < n; ++k) {
-            std::uint16_t code = codes->codes[run[k]];
-            if (code > 0xff) {
-              code = resolveLevel(*codes, run[k]);
-              if (code > 0xff) break;
+    return putRun(
+        count, x, y, layer, [pixels, levels](int k) { return levels[pixels[k]]; },
+        [&](TileType* tile, int from, int i0, int j, int n) {
+          const std::uint8_t* run = pixels + from;
+          int k = 0;
+          if constexpr (kNarrowTiles) {
+            if (tile->narrow() && codes) {
+              std::uint8_t* out = tile->codes() + tile->offset(i0, j, layer);
+              const auto step = static_cast<std::size_t>(tileSize_);
+              for (; k < n; ++k) {
+                std::uint16_t code = codes->codes[run[k]];
+                if (code > 0xff) {
+                  code = resolveLevel(*codes, run[k]);
+                  if (code > 0xff) break;
+                }
+                out[static_cast<std::size_t>(k) * step] = static_cast<std::uint8_t>(code);
+              }
             }
-            out[static_cast<std::size_t>(k) * step] = static_cast<std::uint8_t>(code);
           }
-        }
-      }
-      for (; k < n; ++k) store(tile, levels[run[k]], i0 + k, j, layer);
-      int firstSet = 0;
-      while (firstSet < n && levels[run[firstSet]] == default_) ++firstSet;
-      if (firstSet < n) {
-        int lastSet = n - 1;
-        while (levels[run[lastSet]] == default_) --lastSet;
-        widenExtent(cx + firstSet, y);
-        widenExtent(cx + lastSet, y);
-      }
-      done += n;
-    }
-    status_ = 0;
-    return true;
+          for (; k < n; ++k) store(tile, levels[run[k]], i0 + k, j, layer);
+        });
   }
 
   // Allocated bounds, inclusive; layer codes give the layer range; -1 for any other code.
@@ -596,6 +542,42 @@ class Grid3D {
       code = found < 0 ? kNoCode : static_cast<std::uint16_t>(found);
     }
     return code;
+  }
+
+  // The row writers' walk: count cells eastwards from (x, y), cell k holding valueAt(k). Cells
+  // outside the bounds are set one by one, growing the grid as a single write would; inside them
+  // writeRun(tile, k, i, j, n) writes the cells k .. k + n - 1 at (i, j) .. (i + n - 1, j) of
+  // one tile, and the extent takes the first and last that differ from the default.
+  template <typename ValueAt, typename WriteRun>
+  bool putRun(int count, int x, int y, int layer, ValueAt valueAt, WriteRun writeRun) {
+    if (layer < 0 || layer >= layers_) return false;
+    if (count <= 0) return true;
+    if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
+    int done = 0;
+    while (done < count) {
+      const int cx = x + done;
+      if (!inBounds(cx, y)) {
+        if (!set(valueAt(done), cx, y, layer)) return false;
+        ++done;
+        continue;
+      }
+      TileType* tile = tileFor(cx, y);
+      ++writes_;
+      const int i0 = cx - tile->originX();
+      const int n = std::min(count - done, tileSize_ - i0);
+      writeRun(tile, done, i0, y - tile->originY(), n);
+      int first = 0;
+      while (first < n && valueAt(done + first) == default_) ++first;
+      if (first < n) {
+        int last = n - 1;
+        while (valueAt(done + last) == default_) --last;
+        widenExtent(cx + first, y);
+        widenExtent(cx + last, y);
+      }
+      done += n;
+    }
+    status_ = 0;
+    return true;
   }
 
   // copyFrom for a source tile of this grid's shape: its cells column by column into the tile at
