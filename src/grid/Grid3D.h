@@ -31,10 +31,10 @@ namespace vintrel {
 // whose entries come in blocks of kBlockSide x kBlockSide tiles made on first use and found by
 // their position, so growth costs time and memory for what it makes, not for the distance.
 //
-// Dense tiles filled from 8-bit images or by setRowNarrow start narrow, a byte a cell
-// indexing the grid's table of up to 256 values, and turn wide on the first write of a value the
-// table cannot take; other tiles start wide, as grids computed cell by cell (distances, costs)
-// hold many values. Either kind reads back every value bit for bit.
+// Dense tiles start narrow, a byte a cell indexing the grid's table of up to 256 values, and
+// turn wide on the first write of a value the table cannot take; once one had to, the table is
+// full and new tiles start wide (grids computed cell by cell, distances or costs, hold many
+// values and pay for one narrow tile at most). Either kind reads back every value bit for bit.
 //
 // The budget: growth is refused, with nothing changed, when the tiles spanned would take more than
 // cellBudget() * sizeof(Cell) bytes were every one of them made (their objects, cells and share of
@@ -116,18 +116,9 @@ class Grid3D {
   // Writes a cell, growing the grid as needed. False for a layer outside the grid, or when the
   // growth needed would pass the budget; nothing changes then. Throws std::bad_alloc when memory
   // runs out; no cell changes then (the bounds may have grown).
-  bool set(Cell value, int x, int y, int layer = 0) { return put(value, x, y, layer, false); }
-
- private:
-  // set, making a missing tile narrow or wide.
-  bool put(Cell value, int x, int y, int layer, bool narrow) {
+  bool set(Cell value, int x, int y, int layer = 0) {
     if (layer < 0 || layer >= layers_) return false;
-    while (!inBounds(x, y)) {
-      const int side = sideBeyond(x, y);
-      status_ = side;
-      if (!grow(tilesNeeded(side, x, y), side)) return false;
-    }
-    TileType* tile = tileFor(x, y, narrow);
+    TileType* tile = tileAt(x, y);
     if (!tile) return false;
     ++writes_;
     store(tile, value, x - tile->originX(), y - tile->originY(), layer);
@@ -136,58 +127,16 @@ class Grid3D {
     return true;
   }
 
- public:
-
   // Writes count values eastwards from (x, y) on one layer: the same as count calls of set in that
   // order, with the tile looked up once per tile rather than once per cell (the file reader's path).
   bool setRow(const Cell* values, int count, int x, int y, int layer = 0) {
-    return putRow(values, count, x, y, layer, false);
-  }
-  // setRow making the tiles it needs narrow (a byte a cell while the grid's table takes the values).
-  bool setRowNarrow(const Cell* values, int count, int x, int y, int layer = 0) {
-    return putRow(values, count, x, y, layer, true);
-  }
-
- private:
-  bool putRow(const Cell* values, int count, int x, int y, int layer, bool narrow) {
-    if (layer < 0 || layer >= layers_) return false;
-    if (count <= 0) return true;
-    if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
-    int done = 0;
-    while (done < count) {
-      const int cx = x + done;
-      if (!inBounds(cx, y)) {  // grows exactly as a single write there would
-        if (!put(values[done], cx, y, layer, narrow)) return false;
-        ++done;
-        continue;
-      }
-      TileType* tile = tileFor(cx, y, narrow);
-      if (!tile) return false;
-      ++writes_;
-      const int i0 = cx - tile->originX();
-      const int j = y - tile->originY();
-      const int n = std::min(count - done, tileSize_ - i0);
-      int firstSet = -1;
-      int lastSet = -1;
-      for (int k = 0; k < n; ++k) {
-        const Cell value = values[done + k];
-        store(tile, value, i0 + k, j, layer);
-        if (!(value == default_)) {
-          if (firstSet < 0) firstSet = k;
-          lastSet = k;
-        }
-      }
-      if (firstSet >= 0) {
-        widenExtent(cx + firstSet, y);
-        widenExtent(cx + lastSet, y);
-      }
-      done += n;
-    }
-    status_ = 0;
-    return true;
+    return putRun(
+        count, x, y, layer, [values](int k) { return values[k]; },
+        [&](TileType* tile, int from, int i0, int j, int n) {
+          for (int k = 0; k < n; ++k) store(tile, values[from + k], i0 + k, j, layer);
+        });
   }
 
- public:
   // Reads count cells eastwards from (x, y) on one layer into out: the same as count calls of get,
   // with the tile looked up once per tile (the file writer's path). x + count - 1 must fit an int.
   // Unlike get, it leaves the lookup caches alone: a save on a worker thread reads rows while the
@@ -223,52 +172,28 @@ class Grid3D {
   bool setRowLevels(const std::uint8_t* pixels, const Cell* levels, int count, int x, int y,
                     int layer = 0) {
     if (layer < 0 || layer >= layers_) return false;
-    if (count <= 0) return true;
-    if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
     LevelCodes* codes = levelCodes(levels);
-    int done = 0;
-    while (done < count) {
-      const int cx = x + done;
-      if (!inBounds(cx, y)) {  // grows exactly as a single write there would
-        if (!put(levels[pixels[done]], cx, y, layer, true)) return false;
-        ++done;
-        continue;
-      }
-      TileType* tile = tileFor(cx, y, true);
-      if (!tile) return false;
-      ++writes_;
-      const int i0 = cx - tile->originX();
-      const int j = y - tile->originY();
-      const int n = std::min(count - done, tileSize_ - i0);
-      const std::uint8_t* run = pixels + done;
-      int k = 0;
-      if constexpr (kNarrowTiles) {
-        if (tile->narrow() && codes) {
-          std::uint8_t* out = tile->codes() + tile->offset(i0, j, layer);
-          const auto step = static_cast<std::size_t>(tileSize_);
-          for (; k < n; ++k) {
-            std::uint16_t code = codes->codes[run[k]];
-            if (code > 0xff) {
-              code = resolveLevel(*codes, run[k]);
-              if (code > 0xff) break;
+    return putRun(
+        count, x, y, layer, [pixels, levels](int k) { return levels[pixels[k]]; },
+        [&](TileType* tile, int from, int i0, int j, int n) {
+          const std::uint8_t* run = pixels + from;
+          int k = 0;
+          if constexpr (kNarrowTiles) {
+            if (tile->narrow() && codes) {
+              std::uint8_t* out = tile->codes() + tile->offset(i0, j, layer);
+              const auto step = static_cast<std::size_t>(tileSize_);
+              for (; k < n; ++k) {
+                std::uint16_t code = codes->codes[run[k]];
+                if (code > 0xff) {
+                  code = resolveLevel(*codes, run[k]);
+                  if (code > 0xff) break;
+                }
+                out[static_cast<std::size_t>(k) * step] = static_cast<std::uint8_t>(code);
+              }
             }
-            out[static_cast<std::size_t>(k) * step] = static_cast<std::uint8_t>(code);
           }
-        }
-      }
-      for (; k < n; ++k) store(tile, levels[run[k]], i0 + k, j, layer);
-      int firstSet = 0;
-      while (firstSet < n && levels[run[firstSet]] == default_) ++firstSet;
-      if (firstSet < n) {
-        int lastSet = n - 1;
-        while (levels[run[lastSet]] == default_) --lastSet;
-        widenExtent(cx + firstSet, y);
-        widenExtent(cx + lastSet, y);
-      }
-      done += n;
-    }
-    status_ = 0;
-    return true;
+          for (; k < n; ++k) store(tile, levels[run[k]], i0 + k, j, layer);
+        });
   }
 
   // Allocated bounds, inclusive; layer codes give the layer range; -1 for any other code.
@@ -356,19 +281,40 @@ class Grid3D {
     return true;
   }
 
-  // Makes this grid a copy of the source's cells (this grid's own default is kept). Only the
-  // source's tiles that were written are visited.
+  // Makes this grid a copy of the source's cells (this grid's own default is kept): every source
+  // cell that differs from that default is written, as set would, the others are left unwritten.
+  // Only the source's tiles that were written are visited.
   void copyFrom(const Grid3D& source) {
     if (&source == this) return;
     if (source.layers_ != layers_) layers_ = source.layers_;
     clear();
+    if constexpr (TileType::kDense) {
+      if (source.tileSize_ == tileSize_) {
+        std::vector<Cell> column(static_cast<std::size_t>(tileSize_));
+        source.forEachTile([&](const TileType& tile) { copyTile(tile, column); });
+        status_ = 0;
+        return;
+      }
+    }
+    // Tiles of another shape: each row's runs of cells that differ from the default.
+    std::vector<Cell> row(static_cast<std::size_t>(source.tileSize_));
     source.forEachTile([&](const TileType& tile) {
-      for (int j = 0; j < source.tileSize_; ++j)
-        for (int i = 0; i < source.tileSize_; ++i)
-          for (int layer = 0; layer < layers_; ++layer) {
-            const Cell value = tile.get(i, j, layer);
-            if (!(value == default_)) set(value, tile.originX() + i, tile.originY() + j, layer);
+      for (int layer = 0; layer < layers_; ++layer)
+        for (int j = 0; j < source.tileSize_; ++j) {
+          for (int i = 0; i < source.tileSize_; ++i)
+            row[static_cast<std::size_t>(i)] = tile.get(i, j, layer);
+          for (int i = 0; i < source.tileSize_;) {
+            if (row[static_cast<std::size_t>(i)] == default_) {
+              ++i;
+              continue;
+            }
+            int end = i + 1;
+            while (end < source.tileSize_ && !(row[static_cast<std::size_t>(end)] == default_))
+              ++end;
+            setRow(row.data() + i, end - i, tile.originX() + i, tile.originY() + j, layer);
+            i = end;
           }
+        }
     });
   }
 
@@ -598,6 +544,85 @@ class Grid3D {
     return code;
   }
 
+  // The row writers' walk: count cells eastwards from (x, y), cell k holding valueAt(k). Cells
+  // outside the bounds are set one by one, growing the grid as a single write would; inside them
+  // writeRun(tile, k, i, j, n) writes the cells k .. k + n - 1 at (i, j) .. (i + n - 1, j) of
+  // one tile, and the extent takes the first and last that differ from the default.
+  template <typename ValueAt, typename WriteRun>
+  bool putRun(int count, int x, int y, int layer, ValueAt valueAt, WriteRun writeRun) {
+    if (layer < 0 || layer >= layers_) return false;
+    if (count <= 0) return true;
+    if (std::int64_t{x} + count - 1 > std::int64_t{INT32_MAX}) return false;
+    int done = 0;
+    while (done < count) {
+      const int cx = x + done;
+      if (!inBounds(cx, y)) {
+        if (!set(valueAt(done), cx, y, layer)) return false;
+        ++done;
+        continue;
+      }
+      TileType* tile = tileFor(cx, y);
+      ++writes_;
+      const int i0 = cx - tile->originX();
+      const int n = std::min(count - done, tileSize_ - i0);
+      writeRun(tile, done, i0, y - tile->originY(), n);
+      int first = 0;
+      while (first < n && valueAt(done + first) == default_) ++first;
+      if (first < n) {
+        int last = n - 1;
+        while (valueAt(done + last) == default_) --last;
+        widenExtent(cx + first, y);
+        widenExtent(cx + last, y);
+      }
+      done += n;
+    }
+    status_ = 0;
+    return true;
+  }
+
+  // copyFrom for a source tile of this grid's shape: its cells column by column into the tile at
+  // the same place, made (and the grid grown) only when one of them differs from the default.
+  // The same cells, extent and bounds as a set of each such cell, without a lookup per cell.
+  void copyTile(const TileType& from, std::vector<Cell>& column)
+    requires(TileType::kDense)
+  {
+    TileType* to = nullptr;
+    int west = tileSize_, east = -1, south = tileSize_, north = -1;
+    for (int layer = 0; layer < layers_; ++layer) {
+      for (int i = 0; i < tileSize_; ++i) {
+        from.decodeColumn(column.data(), i, 0, layer);
+        for (int j = 0; j < tileSize_; ++j) {
+          const Cell value = column[static_cast<std::size_t>(j)];
+          if (value == default_) continue;
+          if (!to) {
+            to = tileAt(from.originX(), from.originY());
+            if (!to) return;  // past the budget: as each set there would, the tile stays unwritten
+            ++writes_;
+          }
+          store(to, value, i, j, layer);
+          west = std::min(west, i);
+          east = std::max(east, i);
+          south = std::min(south, j);
+          north = std::max(north, j);
+        }
+      }
+    }
+    if (!to) return;
+    widenExtent(from.originX() + west, from.originY() + south);
+    widenExtent(from.originX() + east, from.originY() + north);
+  }
+
+  // The tile holding (x, y), the grid grown and the tile made as a write there would; nullptr
+  // when the growth would pass the budget.
+  TileType* tileAt(int x, int y) {
+    while (!inBounds(x, y)) {
+      const int side = sideBeyond(x, y);
+      status_ = side;
+      if (!grow(tilesNeeded(side, x, y), side)) return nullptr;
+    }
+    return tileFor(x, y);
+  }
+
   // A narrow tile's layer decoded into the cursor (once per tile, layer and write).
   const Cell* decodedLayer(ReadCursor& cursor, int layer) const {
     if (cursor.decodedTile != cursor.tile || cursor.decodedLayer != layer ||
@@ -681,7 +706,7 @@ class Grid3D {
 
   // The tile holding (x, y), made when first needed; nullptr past the budget. The caller checked
   // the bounds.
-  TileType* tileFor(int x, int y, bool narrow) {
+  TileType* tileFor(int x, int y) {
     if (TileType* tile = locate(x, y)) return tile;
     TileType** place = slot(x, y);
     const std::int64_t blockCost = place ? 0 : kBlockBytes;
@@ -701,7 +726,7 @@ class Grid3D {
     }
     const auto originX = static_cast<int>(tileOrigin(x));
     const auto originY = static_cast<int>(tileOrigin(y));
-    *place = makeTile(originX, originY, narrow);
+    *place = makeTile(originX, originY);
     tileBytes_ += tileBytes(**place);
     ++tilesMade_;
     cursor_ = *place;
@@ -804,10 +829,10 @@ class Grid3D {
   // A tile object and its cells, both from the arena (the arena charges GridMemory).
   // A narrow tile is made only while no tile had to widen for want of codes: the table is full
   // then, and new tiles would soon widen too.
-  TileType* makeTile(int originX, int originY, bool narrow) {
+  TileType* makeTile(int originX, int originY) {
     auto* object = static_cast<TileType*>(arena_.allocate(sizeof(TileType)));
     if constexpr (kNarrowTiles) {
-      if (narrow && !widened_ && table_) {
+      if (!widened_ && table_) {
         const int code = table_->codeOf(default_);
         if (code >= 0) {
           auto* codes = static_cast<std::uint8_t*>(
@@ -816,8 +841,6 @@ class Grid3D {
                                    static_cast<std::uint8_t>(code), codes, table_->values());
         }
       }
-    } else {
-      (void)narrow;
     }
     if constexpr (TileType::kDense) {
       const std::size_t cells = TileType::cellCount(tileSize_, layers_);
@@ -851,7 +874,7 @@ class Grid3D {
     ++tableGeneration_;
     ++writes_;
     widened_ = false;
-    tileFor(0, 0, true);  // the root tile, as a new grid has
+    tileFor(0, 0);  // the root tile, as a new grid has
     empty_ = true;
     status_ = 0;
   }

@@ -88,9 +88,9 @@ TEST(HostileCli, TinyHostileMapsLoadCheaplyOrAreRefused) {
 
 TEST(HostileCli, RunningOutOfMemoryIsAFailureNotAnAbort) {
   TempDir dir;
-  // One column of 100000 cells: a thousand tiles of 100 x 100, some 80 MB.
-  std::string text = "99999 0 0 0 0 100\n";
-  for (int i = 0; i < 100000; ++i) text += "1\n";
+  // One column of 300000 cells: 3000 tiles of 100 x 100, some 30 MB at a byte a cell.
+  std::string text = "299999 0 0 0 0 100\n";
+  for (int i = 0; i < 300000; ++i) text += "1\n";
   const std::string column = dir.write("column.map", text);
   setenv("VINTREL_MEMORY_LIMIT_MB", "20", 1);
   const auto result = runCli({"convert", column, dir.file("out.map")});

@@ -86,7 +86,8 @@ TEST(GridMemoryLimit, RunningOutThrowsAndLeavesTheGridAsItWas) {
   GridMap map;
   map.set(0.3, 1, 1);
   {
-    const ScopedGridMemoryLimit limit(GridMemory::held() + 50'000);  // less than one more tile
+    // Less than one more tile: 10,000 cells of a byte (80,000 bytes once the tile is wide).
+    const ScopedGridMemoryLimit limit(GridMemory::held() + 5'000);
     EXPECT_THROW(map.set(0.7, 0, 900), std::bad_alloc);
     EXPECT_EQ(map.get(0, 900), 0.5);
     EXPECT_EQ(map.get(1, 1), 0.3);

@@ -8,11 +8,13 @@
 #include <limits>
 #include <new>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
 #include "grid/GridMemory.h"
+#include "support/TempDir.h"
 
 namespace vintrel {
 namespace {
@@ -79,7 +81,7 @@ TEST(NarrowTiles, FewValuesTakeAByteACellAndReadBackBitForBit) {
       cell = values[random() % values.size()];
       expected.push_back(cell);
     }
-    ASSERT_TRUE(map.setRowNarrow(row.data(), width, 0, y));
+    ASSERT_TRUE(map.setRow(row.data(), width, 0, y));
   }
   // 30 tiles of 10,000 cells: a byte each, and the tiles' objects and table.
   EXPECT_LE(map.heldBytes(), static_cast<std::int64_t>(1.1 * width * height));
@@ -110,7 +112,7 @@ TEST(NarrowTiles, ATileTurnsWideOnlyWhenTheTableIsFullAndKeepsEveryValue) {
       row[static_cast<std::size_t>(x)] = 0.001 * (y * width + x) + 0.1;
       expected.push_back(row[static_cast<std::size_t>(x)]);
     }
-    ASSERT_TRUE(map.setRowNarrow(row.data(), width, 0, y));
+    ASSERT_TRUE(map.setRow(row.data(), width, 0, y));
   }
   expectCellsRead(map, width, width, 2, expected);
   // The third tile met new values in its first row and turned wide: at least 8 bytes a cell.
@@ -126,7 +128,7 @@ TEST(NarrowTiles, ATileTurnsWideOnlyWhenTheTableIsFullAndKeepsEveryValue) {
 TEST(NarrowTiles, DecodedRunsFollowLaterWrites) {
   GridMap map(10, 1, 0.5);
   std::vector<double> row(10, 1.0);
-  ASSERT_TRUE(map.setRowNarrow(row.data(), 10, 0, 0));
+  ASSERT_TRUE(map.setRow(row.data(), 10, 0, 0));
   FloatGrid::ReadCursor cursor;
   int count = 0;
   int columns = 0;
@@ -137,7 +139,7 @@ TEST(NarrowTiles, DecodedRunsFollowLaterWrites) {
   ASSERT_TRUE(map.set(0.25, 3, 0));
   cells = map.denseColumns(3, 0, 0, count, columns, stride, cursor);
   EXPECT_EQ(cells[0], 0.25);
-  ASSERT_TRUE(map.setRowNarrow(row.data(), 10, 0, 0));
+  ASSERT_TRUE(map.setRow(row.data(), 10, 0, 0));
   cells = map.denseColumn(3, 0, 0, count, cursor);
   EXPECT_EQ(cells[0], 1.0);
 }
@@ -156,7 +158,7 @@ TEST(NarrowTiles, ImageLevelsWriteWhatTheirValuesWouldAndGrowTheSameWay) {
     std::vector<double> seed(200);
     for (int i = 0; i < 200; ++i) seed[static_cast<std::size_t>(i)] = 2.0 + i;
     if (used == 256) {
-      ASSERT_TRUE(byLevels.setRowNarrow(seed.data(), 200, 0, 0));
+      ASSERT_TRUE(byLevels.setRow(seed.data(), 200, 0, 0));
       ASSERT_TRUE(byValues.setRow(seed.data(), 200, 0, 0));
     }
     std::mt19937 random(11);
@@ -190,9 +192,9 @@ TEST(NarrowTiles, WideningPastTheMemoryLimitThrowsAndChangesNothing) {
   GridMap map(100, 1, 0.5);
   std::vector<double> row(256);
   for (int i = 0; i < 256; ++i) row[static_cast<std::size_t>(i)] = i == 0 ? 0.5 : 10.0 + i;
-  ASSERT_TRUE(map.setRowNarrow(row.data(), 100, 0, 0));
-  ASSERT_TRUE(map.setRowNarrow(row.data() + 100, 100, 0, 1));
-  ASSERT_TRUE(map.setRowNarrow(row.data() + 200, 56, 0, 2));  // the table is full now
+  ASSERT_TRUE(map.setRow(row.data(), 100, 0, 0));
+  ASSERT_TRUE(map.setRow(row.data() + 100, 100, 0, 1));
+  ASSERT_TRUE(map.setRow(row.data() + 200, 56, 0, 2));  // the table is full now
   {
     const ScopedGridMemoryLimit limit(GridMemory::held() + 1000);
     EXPECT_THROW(map.set(0.75, 4, 4), std::bad_alloc);
@@ -208,7 +210,7 @@ TEST(NarrowTiles, WideningPastTheMemoryLimitThrowsAndChangesNothing) {
 TEST(NarrowTiles, MovesAndClearsKeepTheValuesWithTheirTiles) {
   GridMap map(100, 1, 0.5);
   const std::vector<double> row = {0.1 + 0.2, -0.0, 1.0};
-  ASSERT_TRUE(map.setRowNarrow(row.data(), 3, 0, 0));
+  ASSERT_TRUE(map.setRow(row.data(), 3, 0, 0));
   GridMap moved(std::move(map));
   EXPECT_EQ(bitsOf(moved.get(0, 0)), bitsOf(0.1 + 0.2));
   EXPECT_EQ(bitsOf(moved.get(1, 0)), bitsOf(-0.0));
@@ -218,8 +220,107 @@ TEST(NarrowTiles, MovesAndClearsKeepTheValuesWithTheirTiles) {
   EXPECT_EQ(assigned.get(2, 0), 1.0);
   assigned.clear();
   EXPECT_EQ(assigned.get(0, 0), 0.5);
-  ASSERT_TRUE(assigned.setRowNarrow(row.data(), 3, 0, 0));
+  ASSERT_TRUE(assigned.setRow(row.data(), 3, 0, 0));
   EXPECT_EQ(bitsOf(assigned.get(1, 0)), bitsOf(-0.0));
+}
+
+TEST(NarrowTiles, CompactFilesLoadAtAByteACellWithTheTextsValues) {
+  // Texts and the doubles they name, worked out by hand.
+  const std::vector<std::pair<const char*, double>> words = {
+      {"0", 0.0},   {"-0", -0.0}, {"1", 1.0},  {"0.30000000000000004", 0.1 + 0.2},
+      {"0.3", 0.3}, {"0.5", 0.5}, {"0.25", 0.25}};
+  testing::TempDir dir;
+  for (const int layers : {1, 3}) {
+    SCOPED_TRACE(layers);
+    const int width = 250;
+    const int height = 230;
+    // North 229, south 0, east 249, west 0: rows from the north, layers cell by cell.
+    std::string text = std::to_string(height - 1) + " 0 " + std::to_string(width - 1) + " 0 " +
+                       std::to_string(layers - 1) + " 100\n";
+    std::vector<double> expected(static_cast<std::size_t>(width) * height * layers);
+    std::mt19937 random(5);
+    for (int y = height - 1; y >= 0; --y) {
+      for (int x = 0; x < width; ++x)
+        for (int layer = 0; layer < layers; ++layer) {
+          const auto& word = words[random() % words.size()];
+          text += word.first;
+          text += ' ';
+          expected[(static_cast<std::size_t>(y) * width + x) * layers + layer] = word.second;
+        }
+      text += '\n';
+    }
+    GridMap map;
+    ASSERT_TRUE(map.loadCompact(dir.write("few.map", text)));
+    // 9 tiles of 10,000 cells a layer: a byte a cell, with the tiles' objects and the table.
+    EXPECT_LE(map.heldBytes(), static_cast<std::int64_t>(1.1 * 9 * 100 * 100 * layers));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int layer = 0; layer < layers; ++layer)
+          ASSERT_EQ(bitsOf(map.get(x, y, layer)),
+                    bitsOf(expected[(static_cast<std::size_t>(y) * width + x) * layers + layer]))
+              << x << ", " << y << ", " << layer;
+  }
+}
+
+// A copy holds what writing each cell of the source's tiles that differs from the copy's default
+// would give: the same bits, bounds and extent.
+void expectCopyAsBySet(const FloatGrid& source, double copyDefault, int tileSize = 100) {
+  SCOPED_TRACE(tileSize);
+  FloatGrid copy(tileSize, 1, copyDefault, 1);
+  copy.copyFrom(source);
+  FloatGrid bySet(tileSize, 0, copyDefault, 1);  // a copy starts from the root tile alone
+  const int side = source.tileSize();
+  source.forEachTile([&](const FloatGrid::TileType& tile) {
+    for (int y = tile.originY(); y < tile.originY() + side; ++y)
+      for (int x = tile.originX(); x < tile.originX() + side; ++x) {
+        const double value = source.get(x, y);
+        if (value != copyDefault) {
+          ASSERT_TRUE(bySet.set(value, x, y));
+        }
+      }
+  });
+  for (const int dir : {DIR_EAST, DIR_WEST, DIR_NORTH, DIR_SOUTH}) {
+    EXPECT_EQ(copy.bound(dir), bySet.bound(dir)) << dir;
+    EXPECT_EQ(copy.extent(dir), bySet.extent(dir)) << dir;
+  }
+  EXPECT_EQ(copy.isEmpty(), bySet.isEmpty());
+  EXPECT_EQ(copy.tilesMade(), bySet.tilesMade());
+  for (int y = bySet.bound(DIR_SOUTH); y <= bySet.bound(DIR_NORTH); ++y)
+    for (int x = bySet.bound(DIR_WEST); x <= bySet.bound(DIR_EAST); ++x)
+      ASSERT_EQ(bitsOf(copy.get(x, y)), bitsOf(bySet.get(x, y))) << x << ", " << y;
+}
+
+TEST(NarrowTiles, CopiesKeepEveryValueAndStayNarrow) {
+  const std::vector<double> values = awkwardValues();
+  GridMap source(100, 1, 0.5);
+  std::mt19937 random(3);
+  std::vector<double> row(340);
+  for (int y = -150; y < 120; ++y) {
+    for (double& cell : row) cell = values[random() % values.size()];
+    ASSERT_TRUE(source.setRow(row.data(), 340, -170, y));
+  }
+  ASSERT_TRUE(source.set(0.5, 900, 900));    // a tile holding only the default
+  ASSERT_TRUE(source.set(0.75, -950, 430));  // a tile holding one other cell
+  GridMap copy;
+  copy.copyFrom(source);
+  EXPECT_LE(copy.heldBytes(), source.heldBytes());
+  EXPECT_LE(copy.heldBytes(), static_cast<std::int64_t>(1.1 * copy.tilesMade() * 100 * 100));
+  expectCopyAsBySet(source, 0.5);
+  // A copy with its own default leaves the source's cells equal to it unwritten (0.0 and -0.0
+  // both), and writes the source's default.
+  expectCopyAsBySet(source, 0.0);
+  // Into tiles of another size (the planners' copies), run by run.
+  expectCopyAsBySet(source, 0.5, 50);
+  expectCopyAsBySet(source, 0.0, 64);
+
+  // A source past the table's 256 values: tiles that meet more turn wide in the copy too.
+  GridMap many(100, 1, 0.5);
+  for (int y = 0; y < 150; ++y) {
+    for (std::size_t x = 0; x < row.size(); ++x) row[x] = 0.001 * static_cast<double>(y * 7 + x % 50);
+    ASSERT_TRUE(many.setRow(row.data(), 340, 0, y));
+  }
+  expectCopyAsBySet(many, 0.5);
+  expectCopyAsBySet(many, 0.5, 50);
 }
 
 }  // namespace
