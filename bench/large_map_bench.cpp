@@ -42,12 +42,15 @@ int gHeight = 9728;
 std::string gFolder;
 
 // The grey level of a pixel of a building-like map: unknown all round, free rooms inside, walls
-// every 400 cells with doors, and speckles of noise.
+// every 400 cells with doors, and speckles of noise. The obstacle speckles lie on a lattice whose
+// nearest points are 31 cells apart, so that grown by a keep-off of 300 mm (7 cells of 0.05 m)
+// they stay apart and leave the rooms passable (a lattice with points 14 cells apart merged them
+// into walls).
 std::uint8_t pixelAt(int x, int y) {
   const int margin = 200;
   if (x < margin || y < margin || x >= gWidth - margin || y >= gHeight - margin) return 205;
   if ((x % 400 < 4 && y % 400 > 60) || (y % 400 < 4 && x % 400 > 60)) return 0;
-  if ((x * 7919 + y * 104729) % 997 == 0) return 0;
+  if ((std::int64_t{x} * 7877 + std::int64_t{y} * 104711) % 997 == 0) return 0;
   if ((x * 31 + y * 17) % 1999 == 0) return 205;
   return 254;
 }
