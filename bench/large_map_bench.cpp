@@ -42,12 +42,18 @@ int gHeight = 9728;
 std::string gFolder;
 
 // The grey level of a pixel of a building-like map: unknown all round, free rooms inside, walls
-// every 400 cells with doors, and speckles of noise.
+// every 400 cells with two doors 57 and 60 cells wide, and speckles of noise. The middle doors
+// give the rooms cut by the unknown margin a way out; the obstacle speckles lie on a lattice whose
+// nearest points are 31 cells apart. So grown by a keep-off of 300 mm (7 cells of 0.05 m) the
+// building stays passable (the first map's corner room was closed but for a diagonal gap, and its
+// speckles, 14 cells apart, merged into walls).
 std::uint8_t pixelAt(int x, int y) {
   const int margin = 200;
   if (x < margin || y < margin || x >= gWidth - margin || y >= gHeight - margin) return 205;
-  if ((x % 400 < 4 && y % 400 > 60) || (y % 400 < 4 && x % 400 > 60)) return 0;
-  if ((x * 7919 + y * 104729) % 997 == 0) return 0;
+  const int wx = x % 400, wy = y % 400;
+  const auto walled = [](int along) { return along > 60 && (along < 200 || along >= 260); };
+  if ((wx < 4 && walled(wy)) || (wy < 4 && walled(wx))) return 0;
+  if ((std::int64_t{x} * 7877 + std::int64_t{y} * 104711) % 997 == 0) return 0;
   if ((x * 31 + y * 17) % 1999 == 0) return 205;
   return 254;
 }

@@ -106,11 +106,13 @@ void GoalPlanner::layOutCellState() {
     stride_ = 2;
   }
   const auto cells = static_cast<std::size_t>(stride_ * (std::int64_t{height_} + 2));
-  cells_.assign(cells, CellState{kNotOpen, 0, kBlocked});
+  static_assert(sizeof(CellState) == kStateBytesPerCell);
+  cells_.assign(cells, CellState{kNotOpen, 0, kBlocked, 0});
   open_.clear();
   palette_.assign(2, 0.5);
   occupancy_.assign(2, occupancyTerm(0.5));
   for (int k = 0; k < 8; ++k) neighbour_[k] = kOffsets[k][0] + kOffsets[k][1] * stride_;
+  strideReciprocal_ = 1.0 / double(stride_);
 
   // Free values get codes of their own, as long as there are few; the rest is read from the map.
   std::vector<double> row(static_cast<std::size_t>(width_));
@@ -158,14 +160,6 @@ int GoalPlanner::visitedMark(int x, int y) const {
   return i < 0 ? 0 : cells_[static_cast<std::size_t>(i)].mark & kNumberMask;
 }
 
-double GoalPlanner::valueAt(int x, int y) const {
-  const std::int64_t i = cellIndex(x, y);
-  if (i < 0) return grown_->get(x, y);
-  const std::uint8_t code = cells_[static_cast<std::size_t>(i)].code;
-  if (code == kBlocked || code == kReadMap) return grown_->get(x, y);
-  return palette_[code];
-}
-
 bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown) {
   expanded_ = 0;
   if (!grown_) return false;
@@ -198,46 +192,57 @@ bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
 }
 
 bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total) {
-  const std::int64_t cell = node.cell;
-  cells_[node.cell].mark = static_cast<std::uint16_t>(searchNumber_ | (node.from << kMarkBits));
+  const std::uint32_t cell = node.cell;
+  CellState* const cells = cells_.data();
+  cells[cell].mark = static_cast<std::uint16_t>(searchNumber_ | (cells[cell].openFrom << kMarkBits));
   ++expanded_;
-  // Rows are narrower than 2^31 cells: a 32-bit division finds the cell.
-  const auto column = static_cast<std::uint32_t>(stride_);
-  const int cx = static_cast<int>(node.cell % column) - 1 + west_;
-  const int cy = static_cast<int>(node.cell / column) - 1 + south_;
+  // The cell's column and row from its index; a product with the stride's reciprocal is off by
+  // at most one, put right by the checks (cheaper than a division on every expansion).
+  const auto stride = static_cast<std::uint64_t>(stride_);
+  auto row = static_cast<std::uint64_t>(double(cell) * strideReciprocal_);
+  if (row * stride > cell) --row;
+  else if ((row + 1) * stride <= cell) ++row;
+  const auto column = static_cast<std::int64_t>(cell - row * stride);
+  // Distances to the goal along each axis, exact in doubles (as the cost's own sum has them).
+  const double dx = double(column - goalColumn_);
+  const double dy = double(static_cast<std::int64_t>(row) - goalRow_);
   const std::uint32_t depth = node.depth + 1;
   const double childG = double(depth) * double(cellSize_);
+  const std::uint8_t lowestCode = lowestOpenCode_;
+  const std::uint16_t number = static_cast<std::uint16_t>(searchNumber_);
   for (int k = 0; k < 8; ++k) {
-    const std::int64_t child = cell + neighbour_[k];
-    if (child == goalCell) return true;
-    CellState& state = cells_[static_cast<std::size_t>(child)];
+    const std::int64_t child = std::int64_t{cell} + neighbour_[k];
+    if (child == goalCell) [[unlikely]]
+      return true;
+    CellState& state = cells[child];
+    // Blocked (and unknown unless the goal is), closed by this search, or open no deeper: a cell's
+    // costs differ only by the steps taken and never fall as those rise, so an open node no
+    // deeper stays without a look at the costs (kNotOpen is above every depth).
     const std::uint8_t code = state.code;
-    if (code == kBlocked) continue;
-    if (code == kUnknown && !goalUnknown) continue;
-    if ((state.mark & kNumberMask) == searchNumber_) continue;
-    // Same cell already open: the lower f stays (the older node on a tie). A cell's costs differ
-    // only by the steps taken and never fall as those rise, so an open node no deeper stays
-    // without a look at the costs, and a deeper one's f is worked out again from its depth.
-    std::uint32_t& open = state.openDepth;
-    if (open != kNotOpen && open <= depth) continue;
-    const int x = cx + kOffsets[k][0], y = cy + kOffsets[k][1];
+    if (code < lowestCode || (state.mark & kNumberMask) == number || state.openDepth <= depth) continue;
     double occupancy = 0.0;
-    if (code == kReadMap) {
+    if (code == kReadMap) [[unlikely]] {
+      const int x = static_cast<int>(column - 1 + kOffsets[k][0]) + west_;
+      const int y = static_cast<int>(static_cast<std::int64_t>(row) - 1 + kOffsets[k][1]) + south_;
       const double value = grown_->get(x, y);
       if (!(value == 0.5 && goalUnknown) && value >= 0.5) continue;
       occupancy = occupancyTerm(value);
     } else {
       occupancy = occupancy_[code];
     }
-    const double share = total == 0.0 ? 0.0 : cellDistance(x, y, goal_.x, goal_.y) / total;
+    const double ox = dx + kOffsets[k][0], oy = dy + kOffsets[k][1];
+    const double share = std::sqrt(ox * ox + oy * oy) / total;
     const double f = costFromTerms(share, occupancy, childG);
+    // Same cell already open, deeper: the lower f stays (the older node on a tie).
+    const std::uint32_t open = state.openDepth;
     if (open != kNotOpen) {
       if (costFromTerms(share, occupancy, double(open) * double(cellSize_)) <= f) continue;
       --openCount_;
     }
-    open = depth;
+    state.openDepth = depth;
+    state.openFrom = static_cast<std::uint8_t>(k);
     ++openCount_;
-    open_.push(OpenNode{f, ++pushOrder_, static_cast<std::uint32_t>(child), depth, static_cast<std::uint8_t>(k)});
+    open_.push(OpenNode{f, static_cast<std::uint32_t>(child), depth});
   }
   return false;
 }
@@ -263,13 +268,16 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
     if (dx >= 0 && dy >= 0 && dx < stride_ && dy < std::int64_t{height_} + 2) goalCell = dy * stride_ + dx;
   }
 
+  goalColumn_ = std::int64_t{goal.x} - west_ + 1;
+  goalRow_ = std::int64_t{goal.y} - south_ + 1;
+  lowestOpenCode_ = goalUnknown ? kUnknown : static_cast<std::uint8_t>(kUnknown + 1);
   open_.clear();
-  pushOrder_ = 0;
   openCount_ = 0;
   const auto startCell = static_cast<std::uint32_t>(cellIndex(start.x, start.y));
   cells_[startCell].openDepth = 0;
+  cells_[startCell].openFrom = 0;
   ++openCount_;
-  open_.push(OpenNode{goalPlannerCost(total, startValue, 0.0, total), ++pushOrder_, startCell, 0, 0});
+  open_.push(OpenNode{goalPlannerCost(total, startValue, 0.0, total), startCell, 0});
   OpenNode current{};
   bool found = false;
   while (!found) {
@@ -305,8 +313,23 @@ double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
 
 double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
   double largest = 0.0;
+  const CellState* const cells = cells_.data();
   sampleLine(a.x, a.y, b.x, b.y, cellSize_, rounding_, [&](int x, int y) {
-    const double v = valueAt(x, y);
+    // The cell's code tells its value, or that it is blocked (the walk ends there: the callers
+    // only ask whether the line stays below 0.5), without a lookup in the grown map.
+    const auto dx = static_cast<std::uint64_t>(std::int64_t{x} - west_);
+    const auto dy = static_cast<std::uint64_t>(std::int64_t{y} - south_);
+    double v = 0.0;
+    if (dx < static_cast<std::uint64_t>(width_) && dy < static_cast<std::uint64_t>(height_)) {
+      const std::uint8_t code = cells[(dy + 1) * static_cast<std::uint64_t>(stride_) + dx + 1].code;
+      if (code == kBlocked) {
+        largest = 1.0;
+        return false;
+      }
+      v = code == kReadMap ? grown_->get(x, y) : palette_[code];
+    } else {
+      v = grown_->get(x, y);
+    }
     if (v > largest) largest = v;
     return v < 0.5;
   });

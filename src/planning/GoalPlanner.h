@@ -8,6 +8,7 @@
 #include "grid/GridMap.h"
 #include "planning/LineSampling.h"
 #include "planning/OpenQueue.h"
+#include "planning/PageArray.h"
 
 namespace vintrel {
 
@@ -69,10 +70,8 @@ class GoalPlanner {
   void layOutCellState();
   // Index of a cell in the per-cell state (bounds plus a one-cell border), -1 beyond them.
   std::int64_t cellIndex(int x, int y) const;
-  // The grown map's value of a cell, read through its code where that tells it.
-  double valueAt(int x, int y) const;
-  // The line's largest value while every sample is below 0.5; otherwise the first sample that
-  // is not (the smoothing passes only ever compare values below 0.5).
+  // The line's largest value while every sample is below 0.5; otherwise a value of 0.5 or above
+  // (the smoothing passes only ever compare values below 0.5).
   double lineMaxBelowHalf(SearchNode a, SearchNode b) const;
 
   // The search: its checks before it starts (a new search number, the goal's unknown flag), the
@@ -112,19 +111,26 @@ class GoalPlanner {
   //   forgotten for the heap's nodes after each search.
   int west_ = 0, south_ = 0, width_ = 0, height_ = 0;
   std::int64_t stride_ = 0;  // width_ + 2
+  double strideReciprocal_ = 0.5;
+  // - openFrom: the direction the cell's open node was reached in (its latest node is the only one
+  //   that is not stale, so the queue's nodes need not carry it).
   struct CellState {
     std::uint32_t openDepth;
     std::uint16_t mark;
     std::uint8_t code;
+    std::uint8_t openFrom;
   };
-  std::vector<CellState> cells_;
+  PageArray<CellState> cells_;
   std::vector<double> palette_;      // value of each code
   std::vector<double> occupancy_;    // occupancy term of each code's value
   OpenQueue open_;
-  std::uint32_t pushOrder_ = 0;
   std::int64_t openCount_ = 0;
   std::int64_t neighbour_[8] = {};  // index step to each neighbour
   SearchNode goal_{};
+  // The goal's column and row in the per-cell state, and the lowest code a search may enter
+  // (unknown cells only when the goal is unknown).
+  std::int64_t goalColumn_ = 0, goalRow_ = 0;
+  std::uint8_t lowestOpenCode_ = 2;
 };
 
 }  // namespace vintrel

@@ -36,8 +36,23 @@ inline int cellOfCoordinate(double coordinate, std::int64_t scale, CellRounding 
   return static_cast<int>(cell);
 }
 
+// cellOfCoordinate for a coordinate that is a whole number of units, by integer division: the
+// same cell, as the rounded quotient of a whole number below 2^52 by a scale of at most 2^20 never
+// reaches the next whole number, at a fraction of the cost; larger values go the long way.
+inline int cellOfWholeCoordinate(double coordinate, std::int64_t scale, CellRounding rounding) {
+  if (scale < 1 || scale > (std::int64_t{1} << 20) || !(std::fabs(coordinate) < 0x1p52))
+    return cellOfCoordinate(coordinate, scale, rounding);
+  const auto units = static_cast<std::int64_t>(coordinate);
+  std::int64_t cell = units / scale;
+  if (rounding == CellRounding::Floor && units % scale != 0 && units < 0) --cell;
+  if (cell < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (cell > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(cell);
+}
+
 // Samples the line between two cells, one cell per row or column of its longer axis. The ends are
-// scaled by scale; the line's equation uses a slope and an offset truncated to whole units.
+// scaled by scale; the line's equation uses a slope and an offset truncated to whole units, so
+// every sampled coordinate is a whole number of units.
 // visit(x, y) is called for every sampled cell in walking order and may return false to stop.
 // Returns true when the walk ran from the second cell to the first.
 template <typename Visit>
@@ -57,7 +72,7 @@ bool sampleLine(int x1, int y1, int x2, int y2, int scale, CellRounding rounding
     }
     for (double Y = Y1; Y <= Y2; Y += double(s)) {
       const double X = axisAligned ? X1 : std::trunc((Y - b) / m);
-      if (!visit(cellOfCoordinate(X, s, rounding), cellOfCoordinate(Y, s, rounding))) break;
+      if (!visit(cellOfWholeCoordinate(X, s, rounding), cellOfWholeCoordinate(Y, s, rounding))) break;
     }
   } else {
     if (X2 < X1) {
@@ -67,7 +82,7 @@ bool sampleLine(int x1, int y1, int x2, int y2, int scale, CellRounding rounding
     }
     for (double X = X1; X <= X2; X += double(s)) {
       const double Y = axisAligned ? Y1 : std::trunc(X * m) + b;
-      if (!visit(cellOfCoordinate(X, s, rounding), cellOfCoordinate(Y, s, rounding))) break;
+      if (!visit(cellOfWholeCoordinate(X, s, rounding), cellOfWholeCoordinate(Y, s, rounding))) break;
     }
   }
   return swapped;

@@ -199,6 +199,63 @@ TEST(GoalPlannerOrder, GrownRandomMapsMatchTheFirstGrowthAndTheLiteralSearch) {
   }
 }
 
+// Goals on unknown cells (the search then enters unknown cells), far more distinct free values
+// than the planner codes (the rest read from the map), and cells of a few path units, whose step
+// costs less than the fall of the distance or occupancy terms (costs fall below the last taken and
+// the open list turns into a heap): every search is the literal one's, and so are the corners.
+TEST(GoalPlannerOrder, UnknownGoalsManyValuesAndFineCellsMatchTheLiteralSearch) {
+  for (const int cellSize : {1, 7, 100}) {
+    const unsigned seed = 90u + unsigned(cellSize);
+    std::mt19937 random(seed);
+    std::discrete_distribution<int> kind({70, 10, 10, 10});
+    std::uniform_real_distribution<double> low(0.0005, 0.4999);
+    auto map = freeMap(40, 32);
+    for (int x = 0; x < 40; ++x) {
+      for (int y = 0; y < 32; ++y) {
+        const int k = kind(random);
+        map->set(k == 0 ? 0.0 : k == 1 ? 0.5 : k == 2 ? 1.0 : low(random), x, y);
+      }
+    }
+    GoalPlanner planner(200);
+    planner.setKeepOff(0);
+    ASSERT_TRUE(planner.setMap(map.get(), cellSize));
+    const GridMap& grown = *planner.grownMap();
+    std::vector<SearchNode> starts, goals;
+    for (int x = 0; x < 40; ++x) {
+      for (int y = 0; y < 32; ++y) {
+        const double v = grown.get(x, y);
+        if (v <= 0.5) goals.push_back({x, y});
+        if (v < 0.5) starts.push_back({x, y});
+      }
+    }
+    std::uniform_int_distribution<std::size_t> pickStart(0, starts.size() - 1), pickGoal(0, goals.size() - 1);
+    int found = 0, unknownGoals = 0;
+    for (int i = 0; i < 60; ++i) {
+      const SearchNode a = starts[pickStart(random)], b = goals[pickGoal(random)];
+      std::vector<SearchNode> fast, literal;
+      const bool fastOk = planner.searchCells(a, b, fast);
+      const bool literalOk = literalSearch(grown, a, b, cellSize, literal);
+      ASSERT_EQ(fastOk, literalOk) << cellSize << ": " << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+      if (!fastOk) continue;
+      ++found;
+      ASSERT_EQ(fast, literal) << cellSize << ": " << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+      // A plan (Create Path, Load Goals) takes free goals only.
+      if (grown.get(b.x, b.y) == 0.5) {
+        ++unknownGoals;
+        EXPECT_FALSE(planner.plan(a.x * cellSize, a.y * cellSize, b.x * cellSize, b.y * cellSize));
+        continue;
+      }
+      ASSERT_TRUE(planner.plan(a.x * cellSize, a.y * cellSize, b.x * cellSize, b.y * cellSize));
+      const std::vector<SearchNode> corners = planner.smoothPath(literal);
+      ASSERT_EQ(int(corners.size()), planner.getCount());
+      for (int k = 0; k < planner.getCount(); ++k)
+        EXPECT_EQ(*planner.nodeAt(k), (SearchNode{corners[k].x * cellSize, corners[k].y * cellSize}));
+    }
+    EXPECT_GT(found, 20) << cellSize;
+    EXPECT_GT(unknownGoals, 0) << cellSize;
+  }
+}
+
 TEST(GoalPlanner, StraightRunOnOpenFloorLeavesStartAndGoal) {
   auto map = freeMap(40, 20);
   GoalPlanner planner(200);

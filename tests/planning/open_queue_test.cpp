@@ -17,8 +17,8 @@ TEST(OpenQueue, TakesNodesInThePlannersOrderWithTiesAndFallingCosts) {
     std::mt19937 random(falling ? 7 : 3);
     OpenQueue queue;
     queue.clear();
+    // The nodes still queued, in insertion order; a node's cell is the step that inserted it.
     std::vector<OpenNode> reference;
-    std::uint32_t order = 0;
     double floor = 0.0;
     int pops = 0;
     for (int step = 0; step < 20000; ++step) {
@@ -27,18 +27,22 @@ TEST(OpenQueue, TakesNodesInThePlannersOrderWithTiesAndFallingCosts) {
         double f = floor + double(random() % 6) * 0.25;
         if (falling && step == 12000) f = floor - 1.0;
         if (f < 0) f = 0;
-        const OpenNode node{f, ++order, std::uint32_t(step), 0, 0};
+        const OpenNode node{f, std::uint32_t(step), std::uint32_t(step % 7)};
         queue.push(node);
         reference.push_back(node);
         continue;
       }
-      const auto first = std::min_element(reference.begin(), reference.end(), OpenQueue::takenFirst);
+      // Lowest cost first; the last inserted (the last in the list) among equal costs.
+      auto first = reference.begin();
+      for (auto it = reference.begin(); it != reference.end(); ++it)
+        if (it->f <= first->f) first = it;
       const OpenNode expected = *first;
       reference.erase(first);
       ASSERT_FALSE(queue.empty());
       const OpenNode taken = queue.pop();
-      ASSERT_EQ(taken.order, expected.order) << "pop " << pops;
+      ASSERT_EQ(taken.cell, expected.cell) << "pop " << pops;
       ASSERT_EQ(taken.f, expected.f);
+      ASSERT_EQ(taken.depth, expected.depth);
       floor = taken.f;
       ++pops;
     }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+#include "planning/PageBlock.h"
+
+namespace vintrel {
+
+// A fixed array of plain records over a whole map, read at places all over it: in huge pages, so
+// that the address translation of a read seldom misses (on a map of tens of millions of cells the
+// misses would cost more than the reads).
+template <typename T>
+class PageArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  void assign(std::size_t count, const T& value) {
+    if (count != count_) {
+      block_ = PageBlock();
+      count_ = 0;
+      block_ = PageBlock(count * sizeof(T));
+      count_ = count;
+    }
+    T* at = data();
+    for (std::size_t i = 0; i < count; ++i) at[i] = value;
+  }
+  std::size_t size() const { return count_; }
+  T* data() { return static_cast<T*>(block_.data()); }
+  const T* data() const { return static_cast<const T*>(block_.data()); }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  T* begin() { return data(); }
+  T* end() { return data() + count_; }
+
+ private:
+  PageBlock block_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace vintrel
