@@ -145,6 +145,12 @@ bool ClearanceMap::build(const GridMap& map, const ObstacleRules& rules) {
   return true;
 }
 
+bool ClearanceMap::build(const GridMap& map, const ObstacleRules& rules, std::string& error) {
+  if (build(map, rules)) return true;
+  error = "the map is empty or larger than its cell budget allows";
+  return false;
+}
+
 // The transform is Felzenszwalb and Huttenlocher's: the squared Euclidean distance separates into
 // a pass along each column (the nearest obstacle in the column, two sweeps) and a pass along each
 // row that takes the lower envelope of the parabolas (x - k)^2 + g(k)^2 of the columns' answers.
@@ -234,6 +240,16 @@ void ClearanceMap::feature(int x, int y, int& fx, int& fy) const {
   const std::int64_t stride = width_ + 2;
   fx = static_cast<int>(packed % stride) - 1;
   fy = static_cast<int>(packed / stride) - 1;
+}
+
+void ClearanceMap::featureRow(int y, double* fx, double* fy) const {
+  const std::int32_t stride = width_ + 2;
+  const std::int32_t* packed = feature_.data() + index(0, y);
+  for (int x = 0; x < width_; ++x) {
+    const std::int32_t row = packed[x] / stride;
+    fx[x] = packed[x] - row * stride - 1;
+    fy[x] = row - 1;
+  }
 }
 
 SegmentObstacle ClearanceMap::nearestObstacle(double ax, double ay, double bx, double by,

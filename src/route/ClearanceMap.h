@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "grid/GridMap.h"
@@ -36,6 +37,8 @@ class ClearanceMap {
  public:
   // False, with the map left empty, for an empty map or one whose extent the budget refuses.
   bool build(const GridMap& map, const ObstacleRules& rules);
+  // The same with the one-line message the graph maker and the check give for it.
+  bool build(const GridMap& map, const ObstacleRules& rules, std::string& error);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -51,8 +54,12 @@ class ClearanceMap {
   }
   // Squared distance between the centre of a cell of the extent and the nearest obstacle centre.
   std::int64_t distanceSquared(int x, int y) const { return distanceSq_[index(x, y)]; }
+  std::int64_t distanceSquaredAt(std::size_t i) const { return distanceSq_[i]; }
+  const std::int32_t* distanceData() const { return distanceSq_.data(); }
   // The nearest obstacle of a cell of the extent (it may lie one cell beyond the extent).
   void feature(int x, int y, int& fx, int& fy) const;
+  // The same for a row of cells at once, in doubles (the medial axis compares their spread).
+  void featureRow(int y, double* fx, double* fy) const;
 
   // The obstacle nearest the segment between two continuous points, exactly: its centre is the
   // nearest of all obstacle centres to any point of the segment. crosses tells whether the

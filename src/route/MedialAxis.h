@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +12,17 @@ namespace vintrel {
 // with the same connected parts and holes as the eroded free space.
 class MedialAxis {
  public:
-  enum Flag : std::uint8_t { Eroded = 1, Skeleton = 2, Anchor = 4, Queued = 8, Visited = 16 };
+  // Border marks the cells on the extent's edge, whose neighbours need a bounds check; NodeCell is
+  // the graph tracer's mark of the cells that belong to a node.
+  enum Flag : std::uint8_t {
+    Eroded = 1,
+    Skeleton = 2,
+    Anchor = 4,
+    Queued = 8,
+    Visited = 16,
+    Border = 32,
+    NodeCell = 64,
+  };
 
   // The eroded free space holds the cells whose centre lies at least clearanceCells + 1/2 from
   // every obstacle centre with a margin: the squared distance is at least
@@ -31,20 +42,31 @@ class MedialAxis {
   }
   // The number of skeleton cells among the 8 neighbours.
   int neighbours(int x, int y) const;
+  // The skeleton cells among the 8 neighbours of cell i, bit k for the neighbour at offset(k)
+  // (counter-clockwise from east). A set bit always names a cell of the extent.
+  std::uint8_t neighbourhood(std::size_t i) const {
+    if ((flags_[i] & Border) != 0) return borderNeighbourhood(i);
+    const std::uint8_t* c = flags_.data() + i;
+    const std::ptrdiff_t w = width_;
+    const auto bit = [](std::uint8_t value, int k) {
+      return static_cast<unsigned>((value & Skeleton) >> 1) << k;
+    };
+    return static_cast<std::uint8_t>(bit(c[1], 0) | bit(c[w + 1], 1) | bit(c[w], 2) |
+                                     bit(c[w - 1], 3) | bit(c[-1], 4) | bit(c[-w - 1], 5) |
+                                     bit(c[-w], 6) | bit(c[-w + 1], 7));
+  }
+  // The step in the flat index to neighbour k.
+  std::ptrdiff_t offset(int k) const { return offsets_[k]; }
 
  private:
-  bool foreground(int x, int y) const {
-    return x >= 0 && y >= 0 && x < width_ && y < height_ &&
-           (flags_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                   static_cast<std::size_t>(x)] & Skeleton) != 0;
-  }
-  std::uint8_t neighbourhood(int x, int y) const;
+  std::uint8_t borderNeighbourhood(std::size_t i) const;
   void markAnchors(const ClearanceMap& clearance, double spread);
   void thin(const ClearanceMap& clearance);
   void removeRedundantCells(const ClearanceMap& clearance);
 
   int width_ = 0;
   int height_ = 0;
+  std::ptrdiff_t offsets_[8] = {};
   std::vector<std::uint8_t> flags_;
 };
 
