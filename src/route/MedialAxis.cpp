@@ -42,72 +42,85 @@ int MedialAxis::neighbours(int x, int y) const {
                                           static_cast<std::size_t>(x)));
 }
 
-void MedialAxis::build(const ClearanceMap& clearance, double clearanceCells) {
-  width_ = clearance.width();
-  height_ = clearance.height();
-  for (int k = 0; k < 8; ++k) offsets_[k] = kDy[k] * std::ptrdiff_t{width_} + kDx[k];
-  const std::size_t count = static_cast<std::size_t>(clearance.cells());
-  flags_.assign(count, 0);
+bool MedialAxis::build(const GridMap& map, const ObstacleRules& rules, double clearanceCells,
+                       ClearanceMap& clearance, std::string& error) {
+  width_ = height_ = 0;
+  flags_.clear();
   const double reach = clearanceCells + 0.5;
-  const double least = reach * reach + 0.5;
-  for (std::size_t i = 0; i < count; ++i)
-    if (static_cast<double>(clearance.distanceSquaredAt(i)) >= least) flags_[i] = Eroded | Skeleton;
-  for (int x = 0; x < width_; ++x) {
-    set(clearance.index(x, 0), Border);
-    set(clearance.index(x, height_ - 1), Border);
-  }
-  for (int y = 0; y < height_; ++y) {
-    set(clearance.index(0, y), Border);
-    set(clearance.index(width_ - 1, y), Border);
-  }
+  least_ = reach * reach + 0.5;
   // Obstacles whose nearest points lie this far apart have a ridge of the medial axis between
   // them; nearer pairs are the bumps of one wall.
-  markAnchors(clearance, std::max(2.0, clearanceCells));
+  const double spread = std::max(2.0, clearanceCells);
+  spreadSq_ = spread * spread;
+  if (!clearance.build(map, rules, error,
+                       [&](int y, const std::int32_t* featureX, const std::int32_t* featureY) {
+                         addRow(clearance, y, featureX, featureY);
+                       })) {
+    flags_.clear();
+    return false;
+  }
+  previousX_ = {};
+  previousY_ = {};
   thin(clearance);
   removeRedundantCells(clearance);
+  return true;
 }
 
-// The integer medial axis (Hesselink and Roerdink): of two neighbouring cells whose nearest
-// obstacles lie more than spread apart, the one nearer the bisector of those obstacles is on the
-// axis. These cells anchor the thinning, which keeps the rest of the axis connected. The features
-// of a row and the next are unpacked once, so every cell is decoded once.
-void MedialAxis::markAnchors(const ClearanceMap& clearance, double spread) {
-  const double spreadSq = spread * spread;
-  const std::size_t w = static_cast<std::size_t>(width_);
-  std::vector<double> rowX(w), rowY(w), nextX(w), nextY(w);
-  if (height_ > 0) clearance.featureRow(0, rowX.data(), rowY.data());
-  for (int y = 0; y < height_; ++y) {
-    const bool hasNext = y + 1 < height_;
-    if (hasNext) clearance.featureRow(y + 1, nextX.data(), nextY.data());
-    const std::size_t base = clearance.index(0, y);
-    for (int x = 0; x < width_; ++x) {
-      const std::size_t p = base + static_cast<std::size_t>(x);
-      if ((flags_[p] & Eroded) == 0) continue;
-      const double px = rowX[static_cast<std::size_t>(x)];
-      const double py = rowY[static_cast<std::size_t>(x)];
-      for (int step = 0; step < 2; ++step) {
-        const int qx = x + (step == 0 ? 1 : 0), qy = y + (step == 0 ? 0 : 1);
-        if (qx >= width_ || qy >= height_) continue;
-        const std::size_t q = step == 0 ? p + 1 : p + w;
-        if ((flags_[q] & Eroded) == 0) continue;
-        const double fx = step == 0 ? rowX[static_cast<std::size_t>(qx)] : nextX[static_cast<std::size_t>(qx)];
-        const double fy = step == 0 ? rowY[static_cast<std::size_t>(qx)] : nextY[static_cast<std::size_t>(qx)];
-        const double sx = fx - px, sy = fy - py;
-        if (sx * sx + sy * sy <= spreadSq) continue;
-        // f(t) = |z - Fp|^2 - |z - Fq|^2 along z = p + t (q - p) is linear: <= 0 at p, >= 0 at q.
-        const auto side = [&](double zx, double zy) {
-          return (zx - px) * (zx - px) + (zy - py) * (zy - py) - (zx - fx) * (zx - fx) -
-                 (zy - fy) * (zy - fy);
-        };
-        const double atP = side(x, y);
-        const double atQ = side(qx, qy);
-        const double t = atQ - atP > 0.0 ? -atP / (atQ - atP) : 0.5;
-        set(t <= 0.5 ? p : q, Anchor);
-      }
-    }
-    std::swap(rowX, nextX);
-    std::swap(rowY, nextY);
+// A row of the transform is final: its cells of the eroded free space, and the anchors between
+// it and the row below and along it.
+void MedialAxis::addRow(const ClearanceMap& clearance, int y, const std::int32_t* featureX,
+                        const std::int32_t* featureY) {
+  if (y == 0) {
+    width_ = clearance.width();
+    height_ = clearance.height();
+    for (int k = 0; k < 8; ++k) offsets_[k] = kDy[k] * std::ptrdiff_t{width_} + kDx[k];
+    flags_.assign(static_cast<std::size_t>(clearance.cells()), 0);
+    previousX_.assign(static_cast<std::size_t>(width_), 0);
+    previousY_.assign(static_cast<std::size_t>(width_), 0);
   }
+  const std::size_t base = clearance.index(0, y);
+  std::uint8_t* row = flags_.data() + base;
+  for (int x = 0; x < width_; ++x)
+    if (static_cast<double>(clearance.distanceSquaredAt(base + static_cast<std::size_t>(x))) >=
+        least_)
+      row[x] = Eroded | Skeleton;
+  if (y == 0 || y == height_ - 1) {
+    for (int x = 0; x < width_; ++x) row[x] |= Border;
+  } else {
+    row[0] |= Border;
+    row[width_ - 1] |= Border;
+  }
+  for (int x = 0; x < width_; ++x) {
+    if ((row[x] & Eroded) == 0) continue;
+    const std::size_t at = static_cast<std::size_t>(x);
+    if (x + 1 < width_ && (row[x + 1] & Eroded) != 0)
+      markAnchor(base + at, base + at + 1, x, y, x + 1, y, featureX[x], featureY[x],
+                 featureX[x + 1], featureY[x + 1]);
+    if (y > 0 && (row[x - width_] & Eroded) != 0)
+      markAnchor(base + at - static_cast<std::size_t>(width_), base + at, x, y - 1, x, y,
+                 previousX_[at], previousY_[at], featureX[x], featureY[x]);
+  }
+  std::copy(featureX, featureX + width_, previousX_.begin());
+  std::copy(featureY, featureY + width_, previousY_.begin());
+}
+
+// The integer medial axis (Hesselink and Roerdink): of two neighbouring cells p, q (q east or
+// north of p) whose nearest obstacles lie more than the spread apart, the one nearer the bisector
+// of those obstacles is on the axis. These cells anchor the thinning, which keeps the rest of the
+// axis connected.
+void MedialAxis::markAnchor(std::size_t p, std::size_t q, int px, int py, int qx, int qy,
+                            double fpx, double fpy, double fqx, double fqy) {
+  const double sx = fqx - fpx, sy = fqy - fpy;
+  if (sx * sx + sy * sy <= spreadSq_) return;
+  // f(t) = |z - Fp|^2 - |z - Fq|^2 along z = p + t (q - p) is linear: <= 0 at p, >= 0 at q.
+  const auto side = [&](double zx, double zy) {
+    return (zx - fpx) * (zx - fpx) + (zy - fpy) * (zy - fpy) - (zx - fqx) * (zx - fqx) -
+           (zy - fqy) * (zy - fqy);
+  };
+  const double atP = side(px, py);
+  const double atQ = side(qx, qy);
+  const double t = atQ - atP > 0.0 ? -atP / (atQ - atP) : 0.5;
+  set(t <= 0.5 ? p : q, Anchor);
 }
 
 // Distance-ordered homotopic thinning (Pudney): cells are peeled from the border inwards, nearest
@@ -121,12 +134,21 @@ void MedialAxis::thin(const ClearanceMap& clearance) {
   // Finished buckets' storage, handed to new ones: fresh memory costs a page fault a page.
   std::vector<std::vector<std::int32_t>> spare;
   std::uint8_t* flags = flags_.data();
+  // The bucket of a squared distance, from a table for the common ones.
+  const auto bucketOf = [](std::int64_t distanceSq) {
+    return static_cast<std::size_t>(std::sqrt(static_cast<double>(distanceSq)) * 4.0);
+  };
+  constexpr std::int64_t kTabled = 1 << 16;
+  std::vector<std::uint16_t> table(static_cast<std::size_t>(kTabled));
+  for (std::int64_t d = 0; d < kTabled; ++d)
+    table[static_cast<std::size_t>(d)] = static_cast<std::uint16_t>(bucketOf(d));
   const auto push = [&](std::size_t i, std::size_t floor) {
     if ((flags[i] & (Queued | Skeleton | Anchor)) != Skeleton) return;
     flags[i] |= Queued;
-    const std::size_t b = std::max(
-        floor, static_cast<std::size_t>(
-                   std::sqrt(static_cast<double>(clearance.distanceSquaredAt(i))) * 4.0));
+    const std::int64_t distanceSq = clearance.distanceSquaredAt(i);
+    const std::size_t b = std::max(floor, distanceSq < kTabled
+                                              ? std::size_t{table[static_cast<std::size_t>(distanceSq)]}
+                                              : bucketOf(distanceSq));
     if (b >= buckets.size()) buckets.resize(b + 1);
     if (buckets[b].capacity() == 0 && !spare.empty()) {
       buckets[b] = std::move(spare.back());
@@ -176,13 +198,24 @@ void MedialAxis::thin(const ClearanceMap& clearance) {
 // Anchors may lie two cells thick; a simple cell with two or more neighbours is not the end of a
 // branch and goes too, nearest an obstacle first, until none is left.
 void MedialAxis::removeRedundantCells(const ClearanceMap& clearance) {
-  std::vector<std::pair<std::int32_t, std::int32_t>> cells;
+  // The skeleton's cells by distance, then by index: gathered in index order and sorted stably by
+  // distance, a byte at a time (a radix sort, linear).
+  std::vector<std::pair<std::int32_t, std::int32_t>> cells, sorted;
   const std::size_t count = flags_.size();
   for (std::size_t i = 0; i < count; ++i)
     if (has(i, Skeleton))
       cells.emplace_back(static_cast<std::int32_t>(clearance.distanceSquaredAt(i)),
                          static_cast<std::int32_t>(i));
-  std::sort(cells.begin(), cells.end());
+  sorted.resize(cells.size());
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::size_t start[257] = {};
+    for (const auto& cell : cells) ++start[((static_cast<std::uint32_t>(cell.first) >> shift) & 0xff) + 1];
+    if (start[1] == cells.size() && shift > 0) continue;  // every key's byte is 0: nothing moves
+    for (int k = 0; k < 256; ++k) start[k + 1] += start[k];
+    for (const auto& cell : cells)
+      sorted[start[(static_cast<std::uint32_t>(cell.first) >> shift) & 0xff]++] = cell;
+    cells.swap(sorted);
+  }
   bool changed = true;
   while (changed) {
     changed = false;

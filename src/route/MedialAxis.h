@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "route/ClearanceMap.h"
@@ -12,8 +13,9 @@ namespace vintrel {
 // with the same connected parts and holes as the eroded free space.
 class MedialAxis {
  public:
-  // Border marks the cells on the extent's edge, whose neighbours need a bounds check; NodeCell is
-  // the graph tracer's mark of the cells that belong to a node.
+  // Border marks the cells on the extent's edge, whose neighbours need a bounds check; NodeCell and
+  // Filled are the graph tracer's marks of the cells that belong to a node and of the cells its
+  // count of the free space's parts has reached.
   enum Flag : std::uint8_t {
     Eroded = 1,
     Skeleton = 2,
@@ -22,14 +24,17 @@ class MedialAxis {
     Visited = 16,
     Border = 32,
     NodeCell = 64,
+    Filled = 128,
   };
 
   // The eroded free space holds the cells whose centre lies at least clearanceCells + 1/2 from
   // every obstacle centre with a margin: the squared distance is at least
   // (clearanceCells + 1/2)^2 + 1/2, so that the straight step between two 8-neighbours of it keeps
   // the clearance too (a point of a step of length l <= sqrt 2 lies at least sqrt(r^2 - l^2/4)
-  // from an obstacle both ends are r from).
-  void build(const ClearanceMap& clearance, double clearanceCells);
+  // from an obstacle both ends are r from). The clearance map of the map is made on the way (its
+  // features feed the axis as the transform makes them); false, with error, when it cannot be.
+  bool build(const GridMap& map, const ObstacleRules& rules, double clearanceCells,
+             ClearanceMap& clearance, std::string& error);
 
   bool has(std::size_t i, Flag flag) const { return (flags_[i] & flag) != 0; }
   void set(std::size_t i, Flag flag) { flags_[i] |= flag; }
@@ -60,14 +65,20 @@ class MedialAxis {
 
  private:
   std::uint8_t borderNeighbourhood(std::size_t i) const;
-  void markAnchors(const ClearanceMap& clearance, double spread);
+  void addRow(const ClearanceMap& clearance, int y, const std::int32_t* featureX,
+              const std::int32_t* featureY);
+  void markAnchor(std::size_t p, std::size_t q, int px, int py, int qx, int qy, double fpx,
+                  double fpy, double fqx, double fqy);
   void thin(const ClearanceMap& clearance);
   void removeRedundantCells(const ClearanceMap& clearance);
 
   int width_ = 0;
   int height_ = 0;
+  double least_ = 0.0;     // the squared distance a cell of the eroded free space has at least
+  double spreadSq_ = 0.0;  // features farther apart than this have a ridge between them
   std::ptrdiff_t offsets_[8] = {};
   std::vector<std::uint8_t> flags_;
+  std::vector<std::int32_t> previousX_, previousY_;  // the features of the row below
 };
 
 }  // namespace vintrel

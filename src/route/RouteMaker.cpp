@@ -27,14 +27,13 @@ struct AxisNode {
 };
 
 // The skeleton turned into nodes and branches, then simplified the way a person would draw it.
-// Cells are flat indices of the clearance map; the medial axis's flags mark visited cells and node
-// cells, and the clearance map's spare array holds, first, the node of every node cell and, later,
-// the part of the free space of every cell, so no per-cell look-up goes through a hash table.
+// Cells are flat indices of the clearance map; the medial axis's flags mark visited cells, node
+// cells and the cells a count of parts has reached, so only node cells are ever looked up in a
+// table.
 class AxisGraph {
  public:
-  AxisGraph(ClearanceMap& clearance, MedialAxis& axis)
-      : clearance_(clearance), axis_(axis), width_(clearance.width()),
-        slot_(clearance.scratch()) {}
+  AxisGraph(const ClearanceMap& clearance, MedialAxis& axis)
+      : clearance_(clearance), axis_(axis), width_(clearance.width()) {}
 
   void trace();
   void simplify(double minBranchCells, double mergeCells);
@@ -57,7 +56,11 @@ class AxisGraph {
   bool isNodeCell(std::int32_t i) const {
     return axis_.has(static_cast<std::size_t>(i), MedialAxis::NodeCell);
   }
-  int clusterOf(std::int32_t i) const { return slot_[static_cast<std::size_t>(i)]; }
+  // The node of a node cell, or -1 while it is in none.
+  int clusterOf(std::int32_t i) const {
+    const auto found = clusterOf_.find(i);
+    return found == clusterOf_.end() ? -1 : found->second;
+  }
   void addClusters(const std::vector<std::int32_t>& cells);
   void walkAll(std::size_t fromNode);
   double length(const std::vector<std::int32_t>& cells) const;
@@ -70,10 +73,10 @@ class AxisGraph {
   bool mergeCloseJunctions(double mergeCells);
   bool leadsIntoRoom(const Branch& branch, int deadEnd) const;
 
-  ClearanceMap& clearance_;
+  const ClearanceMap& clearance_;
   MedialAxis& axis_;
   int width_;
-  std::vector<std::int32_t>& slot_;  // node cells -> cluster (node) index; later parts
+  std::unordered_map<std::int32_t, int> clusterOf_;  // node cells -> cluster (node) index
   std::vector<AxisNode> nodes_;
   std::vector<Branch> branches_;
   std::vector<std::vector<std::int32_t>> clusters_;
@@ -174,24 +177,19 @@ void AxisGraph::walkFrom(int node, std::int32_t start, std::int32_t first) {
 }
 
 // Gathers node cells into clusters (8-connected), one node each, standing on the cluster's cell
-// farthest from the obstacles. The cells are marked as node cells before; a cell already in a
-// cluster has its slot set.
+// farthest from the obstacles.
 void AxisGraph::addClusters(const std::vector<std::int32_t>& cells) {
-  for (const std::int32_t cell : cells) {
-    axis_.set(static_cast<std::size_t>(cell), MedialAxis::NodeCell);
-    slot_[static_cast<std::size_t>(cell)] = -1;
-  }
+  for (const std::int32_t cell : cells) axis_.set(static_cast<std::size_t>(cell), MedialAxis::NodeCell);
   for (const std::int32_t seed : cells) {
     if (clusterOf(seed) >= 0) continue;
     const int index = static_cast<int>(nodes_.size());
-    slot_[static_cast<std::size_t>(seed)] = index;
+    clusterOf_.emplace(seed, index);
     std::vector<std::int32_t> cluster{seed};
     for (std::size_t k = 0; k < cluster.size(); ++k) {
       const unsigned around = axis_.neighbourhood(static_cast<std::size_t>(cluster[k]));
       for (unsigned bits = around; bits != 0; bits &= bits - 1) {
         const std::int32_t n = neighbour(cluster[k], __builtin_ctz(bits));
-        if (!isNodeCell(n) || clusterOf(n) >= 0) continue;
-        slot_[static_cast<std::size_t>(n)] = index;
+        if (!isNodeCell(n) || !clusterOf_.emplace(n, index).second) continue;
         cluster.push_back(n);
       }
     }
@@ -381,19 +379,18 @@ void AxisGraph::simplify(double minBranchCells, double mergeCells) {
 }
 
 int AxisGraph::keepLargestPart(bool keepAll, int& partsKept) {
-  // Parts of the eroded free space (8-connected), labelled in the clearance map's spare array by a
-  // scanline fill: whole runs of a row at once, and a seed for each run of the rows above and
-  // below that touches one (a diagonal step too), so memory is walked in order.
-  std::vector<std::int32_t>& label = slot_;
-  std::fill(label.begin(), label.end(), -1);
+  // Parts of the eroded free space (8-connected), counted by a scanline fill: whole runs of a row
+  // at once, and a seed for each run of the rows above and below that touches one (a diagonal
+  // step too), so memory is walked in order. The part of each node cell the fill passes is noted.
   const int height = clearance_.height();
   const auto open = [&](std::size_t i) {
-    return label[i] < 0 && axis_.has(i, MedialAxis::Eroded);
+    return !axis_.has(i, MedialAxis::Filled) && axis_.has(i, MedialAxis::Eroded);
   };
+  std::unordered_map<std::int32_t, std::int32_t> partOf;
   std::vector<long long> area;
   std::vector<std::int32_t> seeds;
   for (const AxisNode& node : nodes_) {
-    if (!node.alive || label[static_cast<std::size_t>(node.cell)] >= 0) continue;
+    if (!node.alive || axis_.has(static_cast<std::size_t>(node.cell), MedialAxis::Filled)) continue;
     const std::int32_t part = static_cast<std::int32_t>(area.size());
     long long cells = 0;
     seeds.assign(1, node.cell);
@@ -406,7 +403,10 @@ int AxisGraph::keepLargestPart(bool keepAll, int& partsKept) {
       int left = cx(seed), right = left;
       while (left > 0 && open(row + static_cast<std::size_t>(left - 1))) --left;
       while (right + 1 < width_ && open(row + static_cast<std::size_t>(right + 1))) ++right;
-      for (int x = left; x <= right; ++x) label[row + static_cast<std::size_t>(x)] = part;
+      for (std::size_t i = row + static_cast<std::size_t>(left); i <= row + static_cast<std::size_t>(right); ++i) {
+        axis_.set(i, MedialAxis::Filled);
+        if (axis_.has(i, MedialAxis::NodeCell)) partOf.emplace(static_cast<std::int32_t>(i), part);
+      }
       cells += right - left + 1;
       for (const int ny : {y - 1, y + 1}) {
         if (ny < 0 || ny >= height) continue;
@@ -427,7 +427,10 @@ int AxisGraph::keepLargestPart(bool keepAll, int& partsKept) {
   const std::int32_t largest =
       static_cast<std::int32_t>(std::max_element(area.begin(), area.end()) - area.begin());
   for (AxisNode& node : nodes_)
-    if (node.alive && label[static_cast<std::size_t>(node.cell)] != largest) node.alive = false;
+    if (node.alive) {
+      const auto found = partOf.find(node.cell);
+      if (found == partOf.end() || found->second != largest) node.alive = false;
+    }
   for (Branch& branch : branches_)
     if (branch.alive && !nodes_[static_cast<std::size_t>(branch.a)].alive) branch.alive = false;
   partsKept = 1;
@@ -533,9 +536,10 @@ bool makeRouteGraph(const GridMap& map, const RouteSettings& settings, RouteGrap
     return false;
   }
   ClearanceMap clearance;
-  if (!clearance.build(map, {settings.unknownIsObstacle, settings.keepout}, error)) return false;
   MedialAxis axis;
-  axis.build(clearance, clearanceCells);
+  if (!axis.build(map, {settings.unknownIsObstacle, settings.keepout}, clearanceCells, clearance,
+                  error))
+    return false;
   AxisGraph shape(clearance, axis);
   shape.trace();
   shape.simplify(settings.minBranch / resolution, std::max(clearanceCells, 1.0));

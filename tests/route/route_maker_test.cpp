@@ -22,7 +22,8 @@ using testing::graphParts;
 using testing::twoRooms;
 
 // The transform against a brute-force search of every obstacle, on random maps with walls beyond
-// the extent: exact squared distances and a nearest obstacle at that distance.
+// the extent: exact squared distances, obstacles where the map has them (and only there), and a
+// nearest obstacle handed on with each row at that distance, the rows in order.
 TEST(ClearanceMap, DistancesAreExactOnRandomMaps) {
   std::mt19937 random(7);
   for (const double density : {0.02, 0.2, 0.6}) {
@@ -32,20 +33,38 @@ TEST(ClearanceMap, DistancesAreExactOnRandomMaps) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) map.set(obstacle(random) ? 1.0 : (x % 11 == 5 ? 0.5 : 0.0), x, y);
     for (const bool unknownIsObstacle : {true, false}) {
+      const auto wall = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return true;
+        const double value = map.get(x, y);
+        return value > 0.5 || (value == 0.5 && unknownIsObstacle);
+      };
       ClearanceMap clearance;
-      ASSERT_TRUE(clearance.build(map, {unknownIsObstacle, nullptr}));
+      std::vector<int> featureX(static_cast<std::size_t>(w * h), -9),
+          featureY(static_cast<std::size_t>(w * h), -9);
+      int nextRow = 0;
+      ASSERT_TRUE(clearance.build(map, {unknownIsObstacle, nullptr},
+                                  [&](int y, const std::int32_t* fx, const std::int32_t* fy) {
+                                    EXPECT_EQ(y, nextRow++);
+                                    for (int x = 0; x < w; ++x) {
+                                      featureX[static_cast<std::size_t>(y * w + x)] = fx[x];
+                                      featureY[static_cast<std::size_t>(y * w + x)] = fy[x];
+                                    }
+                                  }));
+      EXPECT_EQ(nextRow, h);
+      for (int y = -1; y <= h; ++y)
+        for (int x = -1; x <= w; ++x) ASSERT_EQ(clearance.blocked(x, y), wall(x, y)) << x << "," << y;
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           std::int64_t best = std::numeric_limits<std::int64_t>::max();
           for (int oy = -1; oy <= h; ++oy)
             for (int ox = -1; ox <= w; ++ox)
-              if (clearance.blocked(ox, oy))
+              if (wall(ox, oy))
                 best = std::min<std::int64_t>(best, (ox - x) * (ox - x) + (oy - y) * (oy - y));
           ASSERT_EQ(clearance.distanceSquared(x, y), best) << x << "," << y;
-          int fx = 0, fy = 0;
-          clearance.feature(x, y, fx, fy);
-          EXPECT_TRUE(clearance.blocked(fx, fy));
-          EXPECT_EQ((fx - x) * (fx - x) + (fy - y) * (fy - y), best);
+          const int fx = featureX[static_cast<std::size_t>(y * w + x)];
+          const int fy = featureY[static_cast<std::size_t>(y * w + x)];
+          EXPECT_TRUE(wall(fx, fy)) << x << "," << y;
+          EXPECT_EQ((fx - x) * (fx - x) + (fy - y) * (fy - y), best) << x << "," << y;
         }
     }
   }
