@@ -60,6 +60,8 @@ class MedialAxis {
                                      bit(c[w - 1], 3) | bit(c[-1], 4) | bit(c[-w - 1], 5) |
                                      bit(c[-w], 6) | bit(c[-w + 1], 7));
   }
+  // Gives the flags' memory back once the graph is traced.
+  void release() { flags_ = {}; }
   // The step in the flat index to neighbour k.
   std::ptrdiff_t offset(int k) const { return offsets_[k]; }
 

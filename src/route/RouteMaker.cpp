@@ -43,6 +43,12 @@ class AxisGraph {
 
   std::vector<AxisNode>& nodes() { return nodes_; }
   std::vector<Branch>& branches() { return branches_; }
+  void release() {
+    nodes_ = {};
+    branches_ = {};
+    clusters_ = {};
+    clusterOf_ = {};
+  }
 
  private:
   int cx(std::int32_t i) const { return static_cast<int>(i % width_); }
@@ -613,6 +619,10 @@ bool makeRouteGraph(const GridMap& map, const RouteSettings& settings, RouteGrap
       links.emplace(std::min(from, to), std::max(from, to));
     }
   }
+  // The axis and its branches are done with: their memory goes before the edges' metadata is
+  // made, so the two are never held at once.
+  shape.release();
+  axis.release();
   // Node ids first, then every link both ways.
   for (const auto& [from, to] : links) {
     nodeAt(from);
