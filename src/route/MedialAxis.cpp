@@ -146,9 +146,9 @@ void MedialAxis::thin(const ClearanceMap& clearance) {
     if ((flags[i] & (Queued | Skeleton | Anchor)) != Skeleton) return;
     flags[i] |= Queued;
     const std::int64_t distanceSq = clearance.distanceSquaredAt(i);
-    const std::size_t b = std::max(floor, distanceSq < kTabled
-                                              ? std::size_t{table[static_cast<std::size_t>(distanceSq)]}
-                                              : bucketOf(distanceSq));
+    const std::size_t own = distanceSq < kTabled ? table[static_cast<std::size_t>(distanceSq)]
+                                                 : bucketOf(distanceSq);
+    const std::size_t b = std::max(floor, own);
     if (b >= buckets.size()) buckets.resize(b + 1);
     if (buckets[b].capacity() == 0 && !spare.empty()) {
       buckets[b] = std::move(spare.back());
@@ -209,11 +209,13 @@ void MedialAxis::removeRedundantCells(const ClearanceMap& clearance) {
   sorted.resize(cells.size());
   for (int shift = 0; shift < 32; shift += 8) {
     std::size_t start[257] = {};
-    for (const auto& cell : cells) ++start[((static_cast<std::uint32_t>(cell.first) >> shift) & 0xff) + 1];
-    if (start[1] == cells.size() && shift > 0) continue;  // every key's byte is 0: nothing moves
+    const auto digit = [shift](std::int32_t key) {
+      return (static_cast<std::uint32_t>(key) >> shift) & 0xffu;
+    };
+    for (const auto& cell : cells) ++start[digit(cell.first) + 1];
+    if (start[1] == cells.size()) continue;  // every key's byte is 0: nothing moves
     for (int k = 0; k < 256; ++k) start[k + 1] += start[k];
-    for (const auto& cell : cells)
-      sorted[start[(static_cast<std::uint32_t>(cell.first) >> shift) & 0xff]++] = cell;
+    for (const auto& cell : cells) sorted[start[digit(cell.first)]++] = cell;
     cells.swap(sorted);
   }
   bool changed = true;

@@ -54,7 +54,8 @@ class AxisGraph {
   int cx(std::int32_t i) const { return static_cast<int>(i % width_); }
   int cy(std::int32_t i) const { return static_cast<int>(i / width_); }
   double distanceAt(std::int32_t i) const {
-    return std::sqrt(static_cast<double>(clearance_.distanceSquaredAt(static_cast<std::size_t>(i))));
+    return std::sqrt(
+        static_cast<double>(clearance_.distanceSquaredAt(static_cast<std::size_t>(i))));
   }
   std::int32_t neighbour(std::int32_t i, int k) const {
     return static_cast<std::int32_t>(i + axis_.offset(k));
@@ -185,7 +186,8 @@ void AxisGraph::walkFrom(int node, std::int32_t start, std::int32_t first) {
 // Gathers node cells into clusters (8-connected), one node each, standing on the cluster's cell
 // farthest from the obstacles.
 void AxisGraph::addClusters(const std::vector<std::int32_t>& cells) {
-  for (const std::int32_t cell : cells) axis_.set(static_cast<std::size_t>(cell), MedialAxis::NodeCell);
+  for (const std::int32_t cell : cells)
+    axis_.set(static_cast<std::size_t>(cell), MedialAxis::NodeCell);
   for (const std::int32_t seed : cells) {
     if (clusterOf(seed) >= 0) continue;
     const int index = static_cast<int>(nodes_.size());
@@ -409,7 +411,9 @@ int AxisGraph::keepLargestPart(bool keepAll, int& partsKept) {
       int left = cx(seed), right = left;
       while (left > 0 && open(row + static_cast<std::size_t>(left - 1))) --left;
       while (right + 1 < width_ && open(row + static_cast<std::size_t>(right + 1))) ++right;
-      for (std::size_t i = row + static_cast<std::size_t>(left); i <= row + static_cast<std::size_t>(right); ++i) {
+      const std::size_t first = row + static_cast<std::size_t>(left);
+      const std::size_t last = row + static_cast<std::size_t>(right);
+      for (std::size_t i = first; i <= last; ++i) {
         axis_.set(i, MedialAxis::Filled);
         if (axis_.has(i, MedialAxis::NodeCell)) partOf.emplace(static_cast<std::int32_t>(i), part);
       }
@@ -420,7 +424,8 @@ int AxisGraph::keepLargestPart(bool keepAll, int& partsKept) {
         bool inRun = false;
         for (int x = std::max(left - 1, 0); x <= std::min(right + 1, width_ - 1); ++x) {
           const bool here = open(other + static_cast<std::size_t>(x));
-          if (here && !inRun) seeds.push_back(static_cast<std::int32_t>(other + static_cast<std::size_t>(x)));
+          if (here && !inRun)
+            seeds.push_back(static_cast<std::int32_t>(other + static_cast<std::size_t>(x)));
           inRun = here;
         }
       }

@@ -53,7 +53,8 @@ TEST(ClearanceMap, DistancesAreExactOnRandomMaps) {
                                   }));
       EXPECT_EQ(nextRow, h);
       for (int y = -1; y <= h; ++y)
-        for (int x = -1; x <= w; ++x) ASSERT_EQ(clearance.blocked(x, y), wall(x, y)) << x << "," << y;
+        for (int x = -1; x <= w; ++x)
+          ASSERT_EQ(clearance.blocked(x, y), wall(x, y)) << x << "," << y;
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           std::int64_t best = std::numeric_limits<std::int64_t>::max();
@@ -251,9 +252,11 @@ TEST(RouteMaker, KeepsThePartOfLargestArea) {
     int x = 0, y = 0;
     testing::worldToCell(*map, node.x, node.y, x, y);
     ASSERT_TRUE(eroded.at(x, y)) << node.id;
-    ++nodesIn[static_cast<std::size_t>(eroded.part[static_cast<std::size_t>(y * eroded.width + x)])];
+    const int part = eroded.part[static_cast<std::size_t>(y * eroded.width + x)];
+    ++nodesIn[static_cast<std::size_t>(part)];
   }
-  for (int part = 0; part < 3; ++part) EXPECT_GT(nodesIn[static_cast<std::size_t>(part)], 0) << part;
+  for (int part = 0; part < 3; ++part)
+    EXPECT_GT(nodesIn[static_cast<std::size_t>(part)], 0) << part;
 }
 
 TEST(RouteMaker, EveryEdgePassesTheCheckOnRealMapsAndBuildings) {
