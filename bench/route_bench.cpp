@@ -2,6 +2,10 @@
 // 4000 cells a side (time should grow with the cells), one thread. The distance transform alone
 // is measured beside it, as the baseline the rest of the work is compared with.
 //   build/route_bench --benchmark_filter=Route
+// For whole-command timing and memory (/usr/bin/time -v vintrel-cli route ...), --write-rooms SIZE
+// PATH writes the building as a compact map file.
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,7 +78,23 @@ void TransformBuilding(benchmark::State& state) {
 }
 BENCHMARK(TransformBuilding)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// Writes the building at a size as a compact map file.
+int writeRooms(int size, const std::string& path) {
+  if (size < 8 || size > 20000 || !roomsAndCorridors(size)->saveCompact(path)) {
+    std::fprintf(stderr, "cannot write a building of size %d to %s\n", size, path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace vintrel
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--write-rooms")
+    return vintrel::writeRooms(std::atoi(argv[2]), argv[3]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -104,11 +104,11 @@ bool capsuleRow(double ax, double ay, double bx, double by, double radius, doubl
 
 }  // namespace
 
-bool ClearanceMap::build(const GridMap& map, const ObstacleRules& rules) {
+bool ClearanceMap::build(const GridMap& map, const ObstacleRules& rules,
+                         const FeatureRowSink& rows) {
   width_ = height_ = 0;
-  blocked_.clear();
   distanceSq_.clear();
-  feature_.clear();
+  distanceSq_.shrink_to_fit();
   if (map.isEmpty() && map.extent(DIR_EAST) < map.extent(DIR_WEST)) return false;
   const int west = map.extent(DIR_WEST);
   const int east = map.extent(DIR_EAST);
@@ -117,7 +117,8 @@ bool ClearanceMap::build(const GridMap& map, const ObstacleRules& rules) {
   if (east < west || north < south) return false;
   const std::int64_t w = std::int64_t{east} - west + 1;
   const std::int64_t h = std::int64_t{north} - south + 1;
-  // The packed features and the squared distances must fit 32 bits; the budget decides the rest.
+  // The cells with their virtual walls and the squared distances must fit 32 bits; the budget
+  // decides the rest.
   if ((w + 2) * (h + 2) > std::numeric_limits<std::int32_t>::max() || (w + h) * (w + h) >
       std::numeric_limits<std::int32_t>::max() || !map.canWalk(w, h))
     return false;
@@ -125,24 +126,17 @@ bool ClearanceMap::build(const GridMap& map, const ObstacleRules& rules) {
   height_ = static_cast<int>(h);
   west_ = west;
   south_ = south;
-  const std::size_t count = static_cast<std::size_t>(w * h);
-  blocked_.assign(count, 0);
-  std::vector<double> row(static_cast<std::size_t>(width_));
-  std::vector<double> maskRow(static_cast<std::size_t>(width_), 0.0);
-  for (int y = 0; y < height_; ++y) {
-    map.getRow(row.data(), width_, west_, south_ + y);
-    if (rules.keepout != nullptr) rules.keepout->getRow(maskRow.data(), width_, west_, south_ + y);
-    for (int x = 0; x < width_; ++x)
-      blocked_[index(x, y)] = stops(row[static_cast<std::size_t>(x)],
-                                    maskRow[static_cast<std::size_t>(x)], rules.unknownIsObstacle)
-                                  ? 1
-                                  : 0;
-  }
-  distanceSq_.resize(count);
-  feature_.resize(count);
-  columnPass();
-  rowPass();
+  distanceSq_.resize(static_cast<std::size_t>(w * h));
+  columnPass(map, rules);
+  rowPass(rows);
   return true;
+}
+
+bool ClearanceMap::build(const GridMap& map, const ObstacleRules& rules, std::string& error,
+                         const FeatureRowSink& rows) {
+  if (build(map, rules, rows)) return true;
+  error = "the map is empty or larger than its cell budget allows";
+  return false;
 }
 
 // The transform is Felzenszwalb and Huttenlocher's: the squared Euclidean distance separates into
@@ -151,47 +145,59 @@ bool ClearanceMap::build(const GridMap& map, const ObstacleRules& rules) {
 // Both passes are linear, so the whole is linear in the cells and exact, unlike a brushfire whose
 // 8-neighbour wave front is only nearly Euclidean and needs a priority queue to be exact. Rows are
 // walked in memory order in both passes; the walls around the extent are virtual cells at -1 and
-// at width / height, so no branch in the inner loops handles the border.
-void ClearanceMap::columnPass() {
-  // Forward: the nearest obstacle row at or below; distanceSq_ holds the row, feature_ too.
-  std::vector<std::int32_t> nearest(static_cast<std::size_t>(width_), -1);
+// at width / height, so no branch in the inner loops handles the border. One array of 4 bytes a
+// cell serves all passes: the upward sweep leaves the nearest obstacle row at or below (a cell is
+// an obstacle when that row is its own), the downward sweep the signed step to the nearer of that
+// and the one above (the one below on a tie), and the row pass the squared distance.
+void ClearanceMap::columnPass(const GridMap& map, const ObstacleRules& rules) {
+  const std::size_t w = static_cast<std::size_t>(width_);
+  std::vector<std::int32_t> nearest(w, -1);
+  std::vector<double> row(w);
+  std::vector<double> maskRow(w, 0.0);
   for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
-      const std::size_t i = index(x, y);
-      if (blocked_[i] != 0) nearest[static_cast<std::size_t>(x)] = y;
-      feature_[i] = nearest[static_cast<std::size_t>(x)];
+    map.getRow(row.data(), width_, west_, south_ + y);
+    if (rules.keepout != nullptr) rules.keepout->getRow(maskRow.data(), width_, west_, south_ + y);
+    std::int32_t* out = distanceSq_.data() + index(0, y);
+    for (std::size_t x = 0; x < w; ++x) {
+      if (stops(row[x], maskRow[x], rules.unknownIsObstacle)) nearest[x] = y;
+      out[x] = nearest[x];
     }
   }
   std::fill(nearest.begin(), nearest.end(), height_);
   for (int y = height_ - 1; y >= 0; --y) {
-    for (int x = 0; x < width_; ++x) {
-      const std::size_t i = index(x, y);
-      if (blocked_[i] != 0) nearest[static_cast<std::size_t>(x)] = y;
-      const std::int32_t above = nearest[static_cast<std::size_t>(x)];
-      if (above - y < y - feature_[i]) feature_[i] = above;
-      const std::int64_t gap = feature_[i] - y;
-      distanceSq_[i] = static_cast<std::int32_t>(gap * gap);
+    std::int32_t* cell = distanceSq_.data() + index(0, y);
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::int32_t below = cell[x];
+      if (below == y) nearest[x] = y;
+      const std::int32_t above = nearest[x];
+      cell[x] = (above - y < y - below ? above : below) - y;
     }
   }
 }
 
-void ClearanceMap::rowPass() {
+void ClearanceMap::rowPass(const FeatureRowSink& rows) {
   const int n = width_ + 2;
   const std::size_t size = static_cast<std::size_t>(n);
   std::vector<std::int64_t> f(size);
   std::vector<std::int32_t> featureRow(size);
   std::vector<int> v(size);
   std::vector<double> z(size + 1);
-  const std::int64_t stride = width_ + 2;
+  std::vector<std::int32_t> outX, outY;
+  if (rows) {
+    outX.resize(static_cast<std::size_t>(width_));
+    outY.resize(static_cast<std::size_t>(width_));
+  }
   for (int y = 0; y < height_; ++y) {
     // Column k of the extended row is cell x = k - 1; the walls at both ends are at distance 0.
+    std::int32_t* cell = distanceSq_.data() + index(0, y);
     f[0] = 0;
     f[size - 1] = 0;
     featureRow[0] = y;
     featureRow[size - 1] = y;
     for (int x = 0; x < width_; ++x) {
-      f[static_cast<std::size_t>(x + 1)] = distanceSq_[index(x, y)];
-      featureRow[static_cast<std::size_t>(x + 1)] = feature_[index(x, y)];
+      const std::int64_t step = cell[x];
+      f[static_cast<std::size_t>(x + 1)] = step * step;
+      featureRow[static_cast<std::size_t>(x + 1)] = static_cast<std::int32_t>(y + step);
     }
     // The lower envelope of the parabolas.
     int k = 0;
@@ -221,19 +227,14 @@ void ClearanceMap::rowPass() {
       while (z[static_cast<std::size_t>(k + 1)] < q) ++k;
       const int p = v[static_cast<std::size_t>(k)];
       const std::int64_t dx = q - p;
-      const std::size_t i = index(q - 1, y);
-      distanceSq_[i] = static_cast<std::int32_t>(dx * dx + f[static_cast<std::size_t>(p)]);
-      const std::int64_t fy = featureRow[static_cast<std::size_t>(p)];
-      feature_[i] = static_cast<std::int32_t>((fy + 1) * stride + p);
+      cell[q - 1] = static_cast<std::int32_t>(dx * dx + f[static_cast<std::size_t>(p)]);
+      if (rows) {
+        outX[static_cast<std::size_t>(q - 1)] = p - 1;
+        outY[static_cast<std::size_t>(q - 1)] = featureRow[static_cast<std::size_t>(p)];
+      }
     }
+    if (rows) rows(y, outX.data(), outY.data());
   }
-}
-
-void ClearanceMap::feature(int x, int y, int& fx, int& fy) const {
-  const std::int64_t packed = feature_[index(x, y)];
-  const std::int64_t stride = width_ + 2;
-  fx = static_cast<int>(packed % stride) - 1;
-  fy = static_cast<int>(packed / stride) - 1;
 }
 
 SegmentObstacle ClearanceMap::nearestObstacle(double ax, double ay, double bx, double by,
@@ -253,8 +254,12 @@ SegmentObstacle ClearanceMap::nearestObstacle(double ax, double ay, double bx, d
       return best;
     }
   }
+  // The bound is taken at both ends and at points a cell or less apart between them: a corridor
+  // edge between two junctions in rooms needs no band as wide as the rooms. The nearest obstacle
+  // lies strictly inside every such bound, and the bound is never below 0.75, so the band holds
+  // every obstacle cell the segment enters.
   double radius = std::numeric_limits<double>::infinity();
-  for (const auto& [px, py] : {std::pair{ax, ay}, std::pair{bx, by}}) {
+  const auto bound = [&](double px, double py) {
     const double cx = std::round(px);
     const double cy = std::round(py);
     double around = 0.75;
@@ -262,7 +267,12 @@ SegmentObstacle ClearanceMap::nearestObstacle(double ax, double ay, double bx, d
       around += std::sqrt(static_cast<double>(
           distanceSq_[index(static_cast<std::int64_t>(cx), static_cast<std::int64_t>(cy))]));
     radius = std::min(radius, around);
-  }
+  };
+  bound(ax, ay);
+  bound(bx, by);
+  const double steps = std::ceil(std::hypot(bx - ax, by - ay));
+  for (double k = 1.0; k < steps; k += 1.0)
+    bound(ax + k / steps * (bx - ax), ay + k / steps * (by - ay));
   radius = std::min(radius, reach);
   double bestSq = std::numeric_limits<double>::infinity();
   double firstCross = std::numeric_limits<double>::infinity();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "grid/GridMap.h"
@@ -28,14 +30,24 @@ struct SegmentObstacle {
   double nearY = 0.0;
 };
 
+// Receives, while the transform runs, the nearest obstacle (the feature) of every cell of a row
+// whose distances are final: featureX[x], featureY[x] for the cell (x, y). Rows come in order from
+// y = 0. The features are handed on rather than kept: they would cost 4 bytes a cell.
+using FeatureRowSink =
+    std::function<void(int y, const std::int32_t* featureX, const std::int32_t* featureY)>;
+
 // The obstacles of a map's extent and the exact Euclidean distance of every cell centre to the
-// nearest obstacle centre, with that obstacle (the feature). Everything beyond the extent is an
-// obstacle. Cells are local: (0, 0) is the extent's south-west cell, whose centre is the point
-// (0, 0); a continuous point (px, py) lies in the cell (round(px), round(py)).
+// nearest obstacle centre. Everything beyond the extent is an obstacle. Cells are local: (0, 0) is
+// the extent's south-west cell, whose centre is the point (0, 0); a continuous point (px, py) lies
+// in the cell (round(px), round(py)). It keeps 4 bytes a cell: a cell is an obstacle exactly when
+// its distance is 0.
 class ClearanceMap {
  public:
   // False, with the map left empty, for an empty map or one whose extent the budget refuses.
-  bool build(const GridMap& map, const ObstacleRules& rules);
+  bool build(const GridMap& map, const ObstacleRules& rules, const FeatureRowSink& rows = {});
+  // The same with the one-line message the graph maker and the check give for it.
+  bool build(const GridMap& map, const ObstacleRules& rules, std::string& error,
+             const FeatureRowSink& rows = {});
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -47,12 +59,12 @@ class ClearanceMap {
     return x >= 0 && y >= 0 && x < width_ && y < height_;
   }
   bool blocked(std::int64_t x, std::int64_t y) const {
-    return !inside(x, y) || blocked_[index(x, y)] != 0;
+    return !inside(x, y) || distanceSq_[index(x, y)] == 0;
   }
   // Squared distance between the centre of a cell of the extent and the nearest obstacle centre.
   std::int64_t distanceSquared(int x, int y) const { return distanceSq_[index(x, y)]; }
-  // The nearest obstacle of a cell of the extent (it may lie one cell beyond the extent).
-  void feature(int x, int y, int& fx, int& fy) const;
+  std::int64_t distanceSquaredAt(std::size_t i) const { return distanceSq_[i]; }
+  const std::int32_t* distanceData() const { return distanceSq_.data(); }
 
   // The obstacle nearest the segment between two continuous points, exactly: its centre is the
   // nearest of all obstacle centres to any point of the segment. crosses tells whether the
@@ -61,26 +73,21 @@ class ClearanceMap {
   SegmentObstacle nearestObstacle(double ax, double ay, double bx, double by,
                                   double reach = std::numeric_limits<double>::infinity()) const;
 
-  // Gives back the feature array's memory for other work (the graph maker's labels).
-  std::vector<std::int32_t>& scratch() { return feature_; }
-
   std::size_t index(std::int64_t x, std::int64_t y) const {
     return static_cast<std::size_t>(y * width_ + x);
   }
 
  private:
-  void columnPass();
-  void rowPass();
+  void columnPass(const GridMap& map, const ObstacleRules& rules);
+  void rowPass(const FeatureRowSink& rows);
 
   int width_ = 0;
   int height_ = 0;
   int west_ = 0;
   int south_ = 0;
-  std::vector<std::uint8_t> blocked_;
+  // Between the passes a cell holds the signed step to its column's nearest obstacle row; after
+  // them, the squared distance.
   std::vector<std::int32_t> distanceSq_;
-  // The feature packed as (fy + 1) * (width + 2) + (fx + 1): the virtual walls around the extent
-  // sit at -1 and width / height.
-  std::vector<std::int32_t> feature_;
 };
 
 }  // namespace vintrel

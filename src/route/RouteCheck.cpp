@@ -79,13 +79,7 @@ bool checkRouteGraph(const GridMap& map, const RouteGraph& graph, const RouteChe
     return false;
   }
   ClearanceMap clearance;
-  ObstacleRules obstacles;
-  obstacles.unknownIsObstacle = rules.unknownIsObstacle;
-  obstacles.keepout = rules.keepout;
-  if (!clearance.build(map, obstacles)) {
-    error = "the map is empty or larger than its cell budget allows";
-    return false;
-  }
+  if (!clearance.build(map, {rules.unknownIsObstacle, rules.keepout}, error)) return false;
   // Ids: every one unique over nodes and edges.
   std::map<std::uint32_t, int> uses;
   for (const RouteNode& node : graph.nodes) ++uses[node.id];

@@ -356,8 +356,11 @@ bool readRouteGeoJson(const std::string& path, RouteGraph& graph, std::string& e
   return true;
 }
 
-std::string routeGeoJsonText(const RouteGraph& graph) {
-  std::ostringstream out;
+namespace {
+
+// The file's text, a feature at a time, straight into a stream: a large graph's text is never
+// held whole.
+void writeFeatures(std::ostream& out, const RouteGraph& graph) {
   out << "{\n\"type\": \"FeatureCollection\",\n\"name\": \"graph\",\n"
          "\"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::3857\"}},\n"
          "\"features\": [";
@@ -395,13 +398,24 @@ std::string routeGeoJsonText(const RouteGraph& graph) {
           {"geometry", {{"type", "LineString"}, {"coordinates", line}}}});
   }
   out << "\n]\n}\n";
+}
+
+}  // namespace
+
+std::string routeGeoJsonText(const RouteGraph& graph) {
+  std::ostringstream out;
+  writeFeatures(out, graph);
   return out.str();
 }
 
 bool writeRouteGeoJson(const std::string& path, const RouteGraph& graph, std::string& error) {
-  const std::string text = routeGeoJsonText(graph);
   return writeFileAtomically(
-      path, [&text](std::ostream& out) { return static_cast<bool>(out << text); }, error);
+      path,
+      [&graph](std::ostream& out) {
+        writeFeatures(out, graph);
+        return static_cast<bool>(out);
+      },
+      error);
 }
 
 }  // namespace vintrel

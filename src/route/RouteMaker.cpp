@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
-#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -13,9 +11,6 @@
 
 namespace vintrel {
 namespace {
-
-constexpr int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-constexpr int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 
 // A branch of the axis between two nodes: the chain of cells from one node's cell to the other's,
 // each an 8-neighbour of the next.
@@ -32,6 +27,9 @@ struct AxisNode {
 };
 
 // The skeleton turned into nodes and branches, then simplified the way a person would draw it.
+// Cells are flat indices of the clearance map; the medial axis's flags mark visited cells, node
+// cells and the cells a count of parts has reached, so only node cells are ever looked up in a
+// table.
 class AxisGraph {
  public:
   AxisGraph(const ClearanceMap& clearance, MedialAxis& axis)
@@ -45,13 +43,33 @@ class AxisGraph {
 
   std::vector<AxisNode>& nodes() { return nodes_; }
   std::vector<Branch>& branches() { return branches_; }
+  void release() {
+    nodes_ = {};
+    branches_ = {};
+    clusters_ = {};
+    clusterOf_ = {};
+  }
 
  private:
   int cx(std::int32_t i) const { return static_cast<int>(i % width_); }
   int cy(std::int32_t i) const { return static_cast<int>(i / width_); }
   double distanceAt(std::int32_t i) const {
-    return std::sqrt(static_cast<double>(clearance_.distanceSquared(cx(i), cy(i))));
+    return std::sqrt(
+        static_cast<double>(clearance_.distanceSquaredAt(static_cast<std::size_t>(i))));
   }
+  std::int32_t neighbour(std::int32_t i, int k) const {
+    return static_cast<std::int32_t>(i + axis_.offset(k));
+  }
+  bool isNodeCell(std::int32_t i) const {
+    return axis_.has(static_cast<std::size_t>(i), MedialAxis::NodeCell);
+  }
+  // The node of a node cell, or -1 while it is in none.
+  int clusterOf(std::int32_t i) const {
+    const auto found = clusterOf_.find(i);
+    return found == clusterOf_.end() ? -1 : found->second;
+  }
+  void addClusters(const std::vector<std::int32_t>& cells);
+  void walkAll(std::size_t fromNode);
   double length(const std::vector<std::int32_t>& cells) const;
   std::vector<std::int32_t> clusterPath(const std::vector<std::int32_t>& cluster,
                                         std::int32_t from, std::int32_t to) const;
@@ -65,9 +83,9 @@ class AxisGraph {
   const ClearanceMap& clearance_;
   MedialAxis& axis_;
   int width_;
+  std::unordered_map<std::int32_t, int> clusterOf_;  // node cells -> cluster (node) index
   std::vector<AxisNode> nodes_;
   std::vector<Branch> branches_;
-  std::unordered_map<std::int32_t, int> clusterOf_;  // node cells -> cluster (node) index
   std::vector<std::vector<std::int32_t>> clusters_;
 };
 
@@ -81,22 +99,36 @@ double AxisGraph::length(const std::vector<std::int32_t>& cells) const {
 // The chain of cells inside a node's cluster between two of its cells (clusters are a few cells).
 std::vector<std::int32_t> AxisGraph::clusterPath(const std::vector<std::int32_t>& cluster,
                                                  std::int32_t from, std::int32_t to) const {
-  std::map<std::int32_t, std::int32_t> previous{{from, from}};
-  std::deque<std::int32_t> queue{from};
-  while (!queue.empty()) {
-    const std::int32_t cell = queue.front();
-    queue.pop_front();
-    if (cell == to) break;
-    for (const std::int32_t other : cluster) {
-      if (previous.count(other) != 0) continue;
+  // A breadth-first search over the cluster's positions; previous[k] is the position reached
+  // before position k (-1: not reached).
+  const std::size_t size = cluster.size();
+  const auto position = [&](std::int32_t cell) {
+    return static_cast<std::size_t>(std::find(cluster.begin(), cluster.end(), cell) -
+                                    cluster.begin());
+  };
+  const std::size_t start = position(from);
+  const std::size_t goal = position(to);
+  if (start == size || goal == size) return {from};  // not in the cluster: cannot happen
+  std::vector<std::ptrdiff_t> previous(size, -1);
+  std::vector<std::size_t> queue{start};
+  previous[start] = static_cast<std::ptrdiff_t>(start);
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::size_t at = queue[head];
+    if (at == goal) break;
+    const std::int32_t cell = cluster[at];
+    for (std::size_t k = 0; k < size; ++k) {
+      if (previous[k] >= 0) continue;
+      const std::int32_t other = cluster[k];
       if (std::abs(cx(other) - cx(cell)) <= 1 && std::abs(cy(other) - cy(cell)) <= 1) {
-        previous[other] = cell;
-        queue.push_back(other);
+        previous[k] = static_cast<std::ptrdiff_t>(at);
+        queue.push_back(k);
       }
     }
   }
+  if (previous[goal] < 0) return {from};  // a cluster is connected: cannot happen
   std::vector<std::int32_t> path;
-  for (std::int32_t cell = to; cell != from; cell = previous.at(cell)) path.push_back(cell);
+  for (std::size_t at = goal; at != start; at = static_cast<std::size_t>(previous[at]))
+    path.push_back(cluster[at]);
   path.push_back(from);
   std::reverse(path.begin(), path.end());
   return path;
@@ -112,9 +144,8 @@ void AxisGraph::walkFrom(int node, std::int32_t start, std::int32_t first) {
   std::int32_t current = first;
   while (true) {
     branch.cells.push_back(current);
-    const auto found = clusterOf_.find(current);
-    if (found != clusterOf_.end()) {
-      branch.b = found->second;
+    if (isNodeCell(current)) {
+      branch.b = clusterOf(current);
       const std::vector<std::int32_t> tail =
           clusterPath(clusters_[static_cast<std::size_t>(branch.b)], current,
                       nodes_[static_cast<std::size_t>(branch.b)].cell);
@@ -123,20 +154,16 @@ void AxisGraph::walkFrom(int node, std::int32_t start, std::int32_t first) {
     }
     axis_.set(static_cast<std::size_t>(current), MedialAxis::Visited);
     // The next cell: a node cell if one is near (junction), else the unvisited axis neighbour.
+    const unsigned around = axis_.neighbourhood(static_cast<std::size_t>(current));
     std::int32_t next = -1;
-    for (int k = 0; k < 8 && next < 0; ++k) {
-      const int nx = cx(current) + kDx[k], ny = cy(current) + kDy[k];
-      if (!axis_.skeleton(nx, ny)) continue;
-      const std::int32_t n = static_cast<std::int32_t>(clearance_.index(nx, ny));
-      if (n == previous) continue;
-      if (clusterOf_.count(n) != 0) next = n;
+    for (unsigned bits = around; bits != 0 && next < 0; bits &= bits - 1) {
+      const std::int32_t n = neighbour(current, __builtin_ctz(bits));
+      if (n != previous && isNodeCell(n)) next = n;
     }
-    for (int k = 0; k < 8 && next < 0; ++k) {
-      const int nx = cx(current) + kDx[k], ny = cy(current) + kDy[k];
-      if (!axis_.skeleton(nx, ny)) continue;
-      const std::int32_t n = static_cast<std::int32_t>(clearance_.index(nx, ny));
+    for (unsigned bits = around; bits != 0 && next < 0; bits &= bits - 1) {
+      const std::int32_t n = neighbour(current, __builtin_ctz(bits));
       if (n != previous && !axis_.has(static_cast<std::size_t>(n), MedialAxis::Visited) &&
-          clusterOf_.count(n) == 0)
+          !isNodeCell(n))
         next = n;
     }
     if (next < 0) {
@@ -156,80 +183,80 @@ void AxisGraph::walkFrom(int node, std::int32_t start, std::int32_t first) {
   branches_.push_back(std::move(branch));
 }
 
-void AxisGraph::trace() {
-  const int height = clearance_.height();
-  // Node cells: the ends (one neighbour), junctions (three or more) and lone cells.
-  std::vector<std::int32_t> nodeCells;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width_; ++x)
-      if (axis_.skeleton(x, y) && axis_.neighbours(x, y) != 2)
-        nodeCells.push_back(static_cast<std::int32_t>(clearance_.index(x, y)));
-  const auto addClusters = [this](const std::vector<std::int32_t>& cells) {
-    std::set<std::int32_t> pending(cells.begin(), cells.end());
-    for (const std::int32_t seed : cells) {
-      if (pending.erase(seed) == 0) continue;
-      std::vector<std::int32_t> cluster{seed};
-      for (std::size_t k = 0; k < cluster.size(); ++k) {
-        for (int d = 0; d < 8; ++d) {
-          const int nx = cx(cluster[k]) + kDx[d], ny = cy(cluster[k]) + kDy[d];
-          if (!axis_.skeleton(nx, ny)) continue;
-          const std::int32_t n = static_cast<std::int32_t>(clearance_.index(nx, ny));
-          if (pending.erase(n) != 0) cluster.push_back(n);
-        }
+// Gathers node cells into clusters (8-connected), one node each, standing on the cluster's cell
+// farthest from the obstacles.
+void AxisGraph::addClusters(const std::vector<std::int32_t>& cells) {
+  for (const std::int32_t cell : cells)
+    axis_.set(static_cast<std::size_t>(cell), MedialAxis::NodeCell);
+  for (const std::int32_t seed : cells) {
+    if (clusterOf(seed) >= 0) continue;
+    const int index = static_cast<int>(nodes_.size());
+    clusterOf_.emplace(seed, index);
+    std::vector<std::int32_t> cluster{seed};
+    for (std::size_t k = 0; k < cluster.size(); ++k) {
+      const unsigned around = axis_.neighbourhood(static_cast<std::size_t>(cluster[k]));
+      for (unsigned bits = around; bits != 0; bits &= bits - 1) {
+        const std::int32_t n = neighbour(cluster[k], __builtin_ctz(bits));
+        if (!isNodeCell(n) || !clusterOf_.emplace(n, index).second) continue;
+        cluster.push_back(n);
       }
-      // The node stands on the cluster's cell farthest from the obstacles.
-      std::int32_t best = cluster.front();
-      for (const std::int32_t cell : cluster)
-        if (distanceAt(cell) > distanceAt(best)) best = cell;
-      const int index = static_cast<int>(nodes_.size());
-      nodes_.push_back({best, true});
-      for (const std::int32_t cell : cluster) clusterOf_[cell] = index;
-      clusters_.push_back(std::move(cluster));
     }
-  };
-  addClusters(nodeCells);
-  const auto walkAll = [this](std::size_t fromNode) {
-    for (std::size_t node = fromNode; node < nodes_.size(); ++node) {
-      const std::vector<std::int32_t> cluster = clusters_[node];
-      for (const std::int32_t cell : cluster) {
-        for (int d = 0; d < 8; ++d) {
-          const int nx = cx(cell) + kDx[d], ny = cy(cell) + kDy[d];
-          if (!axis_.skeleton(nx, ny)) continue;
-          const std::int32_t n = static_cast<std::int32_t>(clearance_.index(nx, ny));
-          const auto other = clusterOf_.find(n);
-          if (other != clusterOf_.end()) {
-            // Two clusters touching: one branch of two cells, made once.
-            if (other->second > static_cast<int>(node)) {
-              Branch branch;
-              branch.a = static_cast<int>(node);
-              branch.b = other->second;
-              branch.cells = clusterPath(cluster, nodes_[node].cell, cell);
-              const std::vector<std::int32_t> tail =
-                  clusterPath(clusters_[static_cast<std::size_t>(other->second)], n,
-                              nodes_[static_cast<std::size_t>(other->second)].cell);
-              branch.cells.insert(branch.cells.end(), tail.begin(), tail.end());
-              branches_.push_back(std::move(branch));
-            }
-            continue;
+    std::int32_t best = cluster.front();
+    for (const std::int32_t cell : cluster)
+      if (distanceAt(cell) > distanceAt(best)) best = cell;
+    nodes_.push_back({best, true});
+    clusters_.push_back(std::move(cluster));
+  }
+}
+
+// Walks every branch that leaves the nodes from fromNode on.
+void AxisGraph::walkAll(std::size_t fromNode) {
+  for (std::size_t node = fromNode; node < nodes_.size(); ++node) {
+    const std::vector<std::int32_t> cluster = clusters_[node];
+    for (const std::int32_t cell : cluster) {
+      const unsigned around = axis_.neighbourhood(static_cast<std::size_t>(cell));
+      for (unsigned bits = around; bits != 0; bits &= bits - 1) {
+        const std::int32_t n = neighbour(cell, __builtin_ctz(bits));
+        if (isNodeCell(n)) {
+          // Two clusters touching: one branch of two cells, made once.
+          const int other = clusterOf(n);
+          if (other > static_cast<int>(node)) {
+            Branch branch;
+            branch.a = static_cast<int>(node);
+            branch.b = other;
+            branch.cells = clusterPath(cluster, nodes_[node].cell, cell);
+            const std::vector<std::int32_t> tail =
+                clusterPath(clusters_[static_cast<std::size_t>(other)], n,
+                            nodes_[static_cast<std::size_t>(other)].cell);
+            branch.cells.insert(branch.cells.end(), tail.begin(), tail.end());
+            branches_.push_back(std::move(branch));
           }
-          if (!axis_.has(static_cast<std::size_t>(n), MedialAxis::Visited))
-            walkFrom(static_cast<int>(node), cell, n);
+          continue;
         }
+        if (!axis_.has(static_cast<std::size_t>(n), MedialAxis::Visited))
+          walkFrom(static_cast<int>(node), cell, n);
       }
     }
-  };
+  }
+}
+
+void AxisGraph::trace() {
+  // Node cells: the ends (one neighbour), junctions (three or more) and lone cells.
+  const std::size_t count = static_cast<std::size_t>(clearance_.cells());
+  std::vector<std::int32_t> nodeCells;
+  for (std::size_t i = 0; i < count; ++i)
+    if (axis_.has(i, MedialAxis::Skeleton) && __builtin_popcount(axis_.neighbourhood(i)) != 2)
+      nodeCells.push_back(static_cast<std::int32_t>(i));
+  addClusters(nodeCells);
   walkAll(0);
   // Loops of the axis with no junction on them (around a pillar in a room): a node on each.
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width_; ++x) {
-      const std::size_t i = clearance_.index(x, y);
-      if (!axis_.skeleton(x, y) || axis_.has(i, MedialAxis::Visited) ||
-          clusterOf_.count(static_cast<std::int32_t>(i)) != 0)
-        continue;
-      const std::size_t before = nodes_.size();
-      addClusters({static_cast<std::int32_t>(i)});
-      walkAll(before);
-    }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!axis_.has(i, MedialAxis::Skeleton) || axis_.has(i, MedialAxis::Visited) ||
+        axis_.has(i, MedialAxis::NodeCell))
+      continue;
+    const std::size_t before = nodes_.size();
+    addClusters({static_cast<std::int32_t>(i)});
+    walkAll(before);
   }
 }
 
@@ -360,27 +387,47 @@ void AxisGraph::simplify(double minBranchCells, double mergeCells) {
 }
 
 int AxisGraph::keepLargestPart(bool keepAll, int& partsKept) {
-  // Parts of the eroded free space (8-connected), labelled in the clearance map's spare array.
-  std::vector<std::int32_t>& label = const_cast<ClearanceMap&>(clearance_).scratch();
-  std::fill(label.begin(), label.end(), -1);
+  // Parts of the eroded free space (8-connected), counted by a scanline fill: whole runs of a row
+  // at once, and a seed for each run of the rows above and below that touches one (a diagonal
+  // step too), so memory is walked in order. The part of each node cell the fill passes is noted.
+  const int height = clearance_.height();
+  const auto open = [&](std::size_t i) {
+    return !axis_.has(i, MedialAxis::Filled) && axis_.has(i, MedialAxis::Eroded);
+  };
+  std::unordered_map<std::int32_t, std::int32_t> partOf;
   std::vector<long long> area;
+  std::vector<std::int32_t> seeds;
   for (const AxisNode& node : nodes_) {
-    if (!node.alive || label[static_cast<std::size_t>(node.cell)] >= 0) continue;
+    if (!node.alive || axis_.has(static_cast<std::size_t>(node.cell), MedialAxis::Filled)) continue;
     const std::int32_t part = static_cast<std::int32_t>(area.size());
     long long cells = 0;
-    std::deque<std::int32_t> queue{node.cell};
-    label[static_cast<std::size_t>(node.cell)] = part;
-    while (!queue.empty()) {
-      const std::int32_t cell = queue.front();
-      queue.pop_front();
-      ++cells;
-      for (int d = 0; d < 8; ++d) {
-        const int nx = cx(cell) + kDx[d], ny = cy(cell) + kDy[d];
-        if (!clearance_.inside(nx, ny)) continue;
-        const std::size_t n = clearance_.index(nx, ny);
-        if (label[n] >= 0 || !axis_.has(n, MedialAxis::Eroded)) continue;
-        label[n] = part;
-        queue.push_back(static_cast<std::int32_t>(n));
+    seeds.assign(1, node.cell);
+    while (!seeds.empty()) {
+      const std::int32_t seed = seeds.back();
+      seeds.pop_back();
+      if (!open(static_cast<std::size_t>(seed))) continue;
+      const int y = cy(seed);
+      const std::size_t row = clearance_.index(0, y);
+      int left = cx(seed), right = left;
+      while (left > 0 && open(row + static_cast<std::size_t>(left - 1))) --left;
+      while (right + 1 < width_ && open(row + static_cast<std::size_t>(right + 1))) ++right;
+      const std::size_t first = row + static_cast<std::size_t>(left);
+      const std::size_t last = row + static_cast<std::size_t>(right);
+      for (std::size_t i = first; i <= last; ++i) {
+        axis_.set(i, MedialAxis::Filled);
+        if (axis_.has(i, MedialAxis::NodeCell)) partOf.emplace(static_cast<std::int32_t>(i), part);
+      }
+      cells += right - left + 1;
+      for (const int ny : {y - 1, y + 1}) {
+        if (ny < 0 || ny >= height) continue;
+        const std::size_t other = clearance_.index(0, ny);
+        bool inRun = false;
+        for (int x = std::max(left - 1, 0); x <= std::min(right + 1, width_ - 1); ++x) {
+          const bool here = open(other + static_cast<std::size_t>(x));
+          if (here && !inRun)
+            seeds.push_back(static_cast<std::int32_t>(other + static_cast<std::size_t>(x)));
+          inRun = here;
+        }
       }
     }
     area.push_back(cells);
@@ -391,7 +438,10 @@ int AxisGraph::keepLargestPart(bool keepAll, int& partsKept) {
   const std::int32_t largest =
       static_cast<std::int32_t>(std::max_element(area.begin(), area.end()) - area.begin());
   for (AxisNode& node : nodes_)
-    if (node.alive && label[static_cast<std::size_t>(node.cell)] != largest) node.alive = false;
+    if (node.alive) {
+      const auto found = partOf.find(node.cell);
+      if (found == partOf.end() || found->second != largest) node.alive = false;
+    }
   for (Branch& branch : branches_)
     if (branch.alive && !nodes_[static_cast<std::size_t>(branch.a)].alive) branch.alive = false;
   partsKept = 1;
@@ -497,15 +547,10 @@ bool makeRouteGraph(const GridMap& map, const RouteSettings& settings, RouteGrap
     return false;
   }
   ClearanceMap clearance;
-  ObstacleRules rules;
-  rules.unknownIsObstacle = settings.unknownIsObstacle;
-  rules.keepout = settings.keepout;
-  if (!clearance.build(map, rules)) {
-    error = "the map is empty or larger than its cell budget allows";
-    return false;
-  }
   MedialAxis axis;
-  axis.build(clearance, clearanceCells);
+  if (!axis.build(map, {settings.unknownIsObstacle, settings.keepout}, clearanceCells, clearance,
+                  error))
+    return false;
   AxisGraph shape(clearance, axis);
   shape.trace();
   shape.simplify(settings.minBranch / resolution, std::max(clearanceCells, 1.0));
@@ -579,6 +624,10 @@ bool makeRouteGraph(const GridMap& map, const RouteSettings& settings, RouteGrap
       links.emplace(std::min(from, to), std::max(from, to));
     }
   }
+  // The axis and its branches are done with: their memory goes before the edges' metadata is
+  // made, so the two are never held at once.
+  shape.release();
+  axis.release();
   // Node ids first, then every link both ways.
   for (const auto& [from, to] : links) {
     nodeAt(from);

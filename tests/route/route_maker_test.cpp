@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -22,7 +23,8 @@ using testing::graphParts;
 using testing::twoRooms;
 
 // The transform against a brute-force search of every obstacle, on random maps with walls beyond
-// the extent: exact squared distances and a nearest obstacle at that distance.
+// the extent: exact squared distances, obstacles where the map has them (and only there), and a
+// nearest obstacle handed on with each row at that distance, the rows in order.
 TEST(ClearanceMap, DistancesAreExactOnRandomMaps) {
   std::mt19937 random(7);
   for (const double density : {0.02, 0.2, 0.6}) {
@@ -32,20 +34,39 @@ TEST(ClearanceMap, DistancesAreExactOnRandomMaps) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) map.set(obstacle(random) ? 1.0 : (x % 11 == 5 ? 0.5 : 0.0), x, y);
     for (const bool unknownIsObstacle : {true, false}) {
+      const auto wall = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return true;
+        const double value = map.get(x, y);
+        return value > 0.5 || (value == 0.5 && unknownIsObstacle);
+      };
       ClearanceMap clearance;
-      ASSERT_TRUE(clearance.build(map, {unknownIsObstacle, nullptr}));
+      std::vector<int> featureX(static_cast<std::size_t>(w * h), -9),
+          featureY(static_cast<std::size_t>(w * h), -9);
+      int nextRow = 0;
+      ASSERT_TRUE(clearance.build(map, {unknownIsObstacle, nullptr},
+                                  [&](int y, const std::int32_t* fx, const std::int32_t* fy) {
+                                    EXPECT_EQ(y, nextRow++);
+                                    for (int x = 0; x < w; ++x) {
+                                      featureX[static_cast<std::size_t>(y * w + x)] = fx[x];
+                                      featureY[static_cast<std::size_t>(y * w + x)] = fy[x];
+                                    }
+                                  }));
+      EXPECT_EQ(nextRow, h);
+      for (int y = -1; y <= h; ++y)
+        for (int x = -1; x <= w; ++x)
+          ASSERT_EQ(clearance.blocked(x, y), wall(x, y)) << x << "," << y;
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           std::int64_t best = std::numeric_limits<std::int64_t>::max();
           for (int oy = -1; oy <= h; ++oy)
             for (int ox = -1; ox <= w; ++ox)
-              if (clearance.blocked(ox, oy))
+              if (wall(ox, oy))
                 best = std::min<std::int64_t>(best, (ox - x) * (ox - x) + (oy - y) * (oy - y));
           ASSERT_EQ(clearance.distanceSquared(x, y), best) << x << "," << y;
-          int fx = 0, fy = 0;
-          clearance.feature(x, y, fx, fy);
-          EXPECT_TRUE(clearance.blocked(fx, fy));
-          EXPECT_EQ((fx - x) * (fx - x) + (fy - y) * (fy - y), best);
+          const int fx = featureX[static_cast<std::size_t>(y * w + x)];
+          const int fy = featureY[static_cast<std::size_t>(y * w + x)];
+          EXPECT_TRUE(wall(fx, fy)) << x << "," << y;
+          EXPECT_EQ((fx - x) * (fx - x) + (fy - y) * (fy - y), best) << x << "," << y;
         }
     }
   }
@@ -182,6 +203,60 @@ TEST(RouteMaker, DoorJoinsRoomsOnlyWhenWiderThanTwiceTheClearance) {
     const std::vector<std::size_t> kept = graphParts(graph);
     EXPECT_EQ(std::set<std::size_t>(kept.begin(), kept.end()).size(), 1u);
   }
+}
+
+// Without --all-parts the graph is the largest part of the eroded free space by area, counted
+// cell by cell: a serpentine corridor (its count must wind down and up between the walls) beats
+// the rooms on either side of it.
+TEST(RouteMaker, KeepsThePartOfLargestArea) {
+  auto map = boxMap(230, 100);
+  fillRect(*map, 40, 1, 41, 98, 1.0);    // a small room x 1..39
+  fillRect(*map, 190, 1, 191, 98, 1.0);  // the serpentine x 42..189, a room x 192..228
+  for (int x = 54; x < 180; x += 14) {   // walls from alternate sides: corridors 12 cells wide
+    const bool fromBelow = (x / 14) % 2 == 0;
+    fillRect(*map, x, fromBelow ? 1 : 13, x + 1, fromBelow ? 86 : 98, 1.0);
+  }
+  for (int k = 0; k < 2; ++k) fillRect(*map, 203 + 12 * k, 40, 205 + 12 * k, 42, 1.0);  // pillars
+  const double clearance = 0.3;
+  const testing::Eroded eroded = erodedFreeSpace(*map, clearance / map->frame().resolution);
+  ASSERT_EQ(eroded.parts, 3);
+  std::vector<long long> area(3, 0);
+  for (const int part : eroded.part)
+    if (part >= 0) ++area[static_cast<std::size_t>(part)];
+  const int largest = static_cast<int>(std::max_element(area.begin(), area.end()) - area.begin());
+  int serpentineX = 0, serpentineY = 0;
+  testing::worldToCell(*map, 4.8 + 0.05, 5.0, serpentineX, serpentineY);
+  ASSERT_EQ(eroded.part[static_cast<std::size_t>(serpentineY * eroded.width + serpentineX)],
+            largest);
+
+  RouteSettings settings;
+  settings.clearance = clearance;
+  RouteGraph graph;
+  std::string error;
+  RouteSummary summary;
+  ASSERT_TRUE(makeRouteGraph(*map, settings, graph, error, &summary)) << error;
+  EXPECT_EQ(summary.parts, 3);
+  EXPECT_EQ(summary.partsKept, 1);
+  ASSERT_FALSE(graph.nodes.empty());
+  for (const RouteNode& node : graph.nodes) {
+    int x = 0, y = 0;
+    testing::worldToCell(*map, node.x, node.y, x, y);
+    ASSERT_TRUE(eroded.at(x, y)) << node.id;
+    EXPECT_EQ(eroded.part[static_cast<std::size_t>(y * eroded.width + x)], largest) << node.id;
+  }
+  // With every part, the other two are there too.
+  settings.keepAllParts = true;
+  ASSERT_TRUE(makeRouteGraph(*map, settings, graph, error, &summary)) << error;
+  std::vector<int> nodesIn(3, 0);
+  for (const RouteNode& node : graph.nodes) {
+    int x = 0, y = 0;
+    testing::worldToCell(*map, node.x, node.y, x, y);
+    ASSERT_TRUE(eroded.at(x, y)) << node.id;
+    const int part = eroded.part[static_cast<std::size_t>(y * eroded.width + x)];
+    ++nodesIn[static_cast<std::size_t>(part)];
+  }
+  for (int part = 0; part < 3; ++part)
+    EXPECT_GT(nodesIn[static_cast<std::size_t>(part)], 0) << part;
 }
 
 TEST(RouteMaker, EveryEdgePassesTheCheckOnRealMapsAndBuildings) {
