@@ -36,7 +36,7 @@ constexpr std::size_t kRefineObstacles = 20000;
 constexpr double kFreePenalty = 1.0;
 // Distinct candidates the coarse search keeps, and how many go on past the first finer levels.
 constexpr std::size_t kCandidates = 10;
-constexpr std::size_t kLateCandidates = 3;
+constexpr std::size_t kLateCandidates = 4;
 constexpr double kTwoPi = 2.0 * M_PI;
 // The largest windows of the branch and bound are 2^kDeepest cells wide (each depth keeps a grid
 // of maxima as large as the padded coarse raster).
@@ -649,6 +649,37 @@ bool samePeak(const PlanePose& a, const PlanePose& b, double cell, Point centre)
   return std::hypot(ax - bx, ay - by) <= 5.0 * cell && angleBetween(a.yaw, b.yaw) <= 5.0 * M_PI / 180.0;
 }
 
+// Candidates sorted best first, with those that climbed to the same pose dropped, cut to `most`:
+// the best, then the best peaks distinct from every kept one (so that a rival survives for the
+// uniqueness test even where several candidates climbed onto one peak), then near ones.
+std::vector<Candidate> distinctCandidates(const std::vector<Candidate>& sorted, const Level& level,
+                                          Point centre, std::size_t most) {
+  std::vector<Candidate> unique;
+  for (const Candidate& candidate : sorted) {
+    bool same = false;
+    for (const Candidate& kept : unique)
+      same = same || (std::hypot(kept.pose.x - candidate.pose.x, kept.pose.y - candidate.pose.y) <=
+                          1.5 * level.refCell &&
+                      angleBetween(kept.pose.yaw, candidate.pose.yaw) <= 1.5 * level.angleStep);
+    if (!same) unique.push_back(candidate);
+  }
+  std::vector<Candidate> out;
+  std::vector<bool> taken(unique.size(), false);
+  for (std::size_t k = 0; k < unique.size() && out.size() < most; ++k) {
+    bool near = false;
+    for (const Candidate& kept : out) near = near || samePeak(kept.pose, unique[k].pose, level.cell, centre);
+    if (!near) {
+      out.push_back(unique[k]);
+      taken[k] = true;
+    }
+  }
+  for (std::size_t k = 0; k < unique.size() && out.size() < most; ++k)
+    if (!taken[k]) out.push_back(unique[k]);
+  std::sort(out.begin(), out.end(),
+            [](const Candidate& l, const Candidate& r) { return l.score > r.score; });
+  return out;
+}
+
 }  // namespace
 
 AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
@@ -725,7 +756,8 @@ AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& l, const Candidate& r) { return l.score > r.score; });
-    if (k + 2 <= top && candidates.size() > kLateCandidates) candidates.resize(kLateCandidates);
+    candidates = distinctCandidates(candidates, level, centroidOf(level.obstacles),
+                                    k + 2 <= top ? kLateCandidates : candidates.size());
     if (options.progress) options.progress(0.8 + 0.15 * double(top - k) / double(top + 1));
   }
   if (candidates.empty()) {
