@@ -2,7 +2,8 @@
 // windows sharing 30 to 100 % of their area, the second turned by any yaw, read at 0.05 or 0.1 m
 // cells, 1 % of its cells flipped, a few obstacles added and removed), and pairs of unrelated
 // maps. Prints the success rate, the median error, how often a wrong answer was called
-// trustworthy, and the time per pair. Options: --pairs N (default 100), --seed S, --large
+// trustworthy (also blank maps and a corridor of identical rooms), and the time per pair of
+// each source. Options: --pairs N (default 100), --seed S, --large
 // (also a pair of 4000 x 4000 generated buildings).
 #include <algorithm>
 #include <chrono>
@@ -93,6 +94,30 @@ void makeBuilding(int side, double resolution, std::mt19937& random, GridMap& ma
   }
 }
 
+// A corridor with a row of identical rooms along it (doors and a block of furniture in the same
+// place in each): structure repeated every room, so a window of it fits many shifts equally.
+void makeCorridor(int rooms, GridMap& map) {
+  map.clear();
+  const int room = 60, width = rooms * room + 2, height = 100;
+  const auto paint = [&](double value, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) map.set(value, x, y);
+  };
+  paint(0.0, 0, 0, width - 1, height - 1);
+  paint(1.0, 0, 0, width - 1, 1);
+  paint(1.0, 0, height - 2, width - 1, height - 1);
+  paint(1.0, 0, 0, 1, height - 1);
+  paint(1.0, width - 2, 0, width - 1, height - 1);
+  // The corridor runs along y 0..29; the rooms above it, a door of 12 cells each.
+  paint(1.0, 0, 30, width - 1, 31);
+  for (int k = 0; k < rooms; ++k) {
+    const int x0 = k * room;
+    paint(0.0, x0 + 20, 30, x0 + 31, 31);
+    paint(1.0, x0, 30, x0 + 1, height - 1);
+    paint(1.0, x0 + 40, 70, x0 + 50, 80);
+  }
+}
+
 struct Tally {
   int pairs = 0, successes = 0, wrong = 0, wrongTrusted = 0, rightUntrusted = 0;
   std::vector<double> cellErrors, degreeErrors, seconds;
@@ -165,7 +190,8 @@ int main(int argc, char** argv) {
   sources.push_back(std::make_unique<GridMap>(100, 1, 0.5));
   makeBuilding(600, 0.1, random, *sources.back());
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  Tally aligned, low, unrelated;
+  Tally aligned, low, unrelated, blank, repeated;
+  std::vector<Tally> bySource(sources.size());
   for (int k = 0; k < pairs; ++k) {
     const std::size_t which = static_cast<std::size_t>(k) % sources.size();
     const double overlap = 0.3 + 0.7 * unit(random);
@@ -177,6 +203,8 @@ int main(int argc, char** argv) {
     testing::spoil(pair.moving, 0.01, 3, 2, movRes == 0.05 ? 10 : 5, random);
     if (verbose) std::printf("%s overlap %.2f yaw %.1f res %.2f/%.2f\n", names[which].c_str(), overlap, yaw * 180 / M_PI, refRes, movRes);
     runPair(pair, overlap >= 0.4 ? aligned : low, verbose);
+    const Tally& last = overlap >= 0.4 ? aligned : low;
+    bySource[which].seconds.push_back(last.seconds.back());
   }
   // Unrelated maps: windows of two different sources.
   for (int k = 0; k < pairs / 5; ++k) {
@@ -191,9 +219,45 @@ int main(int argc, char** argv) {
     if (result.trustworthy) ++unrelated.wrongTrusted;
     if (verbose) std::printf("unrelated: score %.3f second %.3f overlap %.2f %s\n", result.score, result.secondScore, result.overlap, result.reason.c_str());
   }
+  // Blank maps (free cells, 1 % of them flipped) against each source: nothing to align to.
+  for (int k = 0; k < pairs / 10; ++k) {
+    const std::size_t which = static_cast<std::size_t>(k) % sources.size();
+    GridMap empty;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) empty.set(0.0, x, y);
+    testing::spoil(empty, 0.01, 0, 0, 1, random);
+    const std::clock_t start = std::clock();
+    const AlignResult result = alignMaps(*sources[which], empty);
+    blank.seconds.push_back(double(std::clock() - start) / CLOCKS_PER_SEC);
+    ++blank.pairs;
+    ++blank.wrong;
+    if (result.trustworthy) ++blank.wrongTrusted;
+    if (verbose) std::printf("blank: score %.3f second %.3f overlap %.2f %s\n", result.score, result.secondScore, result.overlap, result.reason.c_str());
+  }
+  // Windows of a corridor of identical rooms: a confident pose is wrong unless it is the true one.
+  GridMap corridor;
+  makeCorridor(12, corridor);
+  for (int k = 0; k < pairs / 5; ++k) {
+    testing::MapPair pair = testing::makePair(corridor, 0.5, 0.6 + 0.4 * unit(random),
+                                              (unit(random) * 2.0 - 1.0) * M_PI, 0.1, 0.1, random);
+    testing::spoil(pair.moving, 0.01, 2, 1, 5, random);
+    runPair(pair, repeated, verbose);
+  }
   report("overlap >= 40 %", aligned);
   report("overlap 30-40 %", low);
   report("unrelated maps", unrelated);
+  report("blank maps", blank);
+  report("corridor of identical rooms", repeated);
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const std::vector<double>& t = bySource[k].seconds;
+    std::printf("time per pair, %s: median %.3f s max %.3f s (%zu pairs)\n", names[k].c_str(),
+                median(t), t.empty() ? 0.0 : *std::max_element(t.begin(), t.end()), t.size());
+  }
+  const int wrongs = aligned.wrong + low.wrong + unrelated.wrong + blank.wrong + repeated.wrong;
+  const int trusted = aligned.wrongTrusted + low.wrongTrusted + unrelated.wrongTrusted +
+                      blank.wrongTrusted + repeated.wrongTrusted;
+  std::printf("wrong answers flagged untrustworthy: %d of %d (%.1f %%)\n", wrongs - trusted, wrongs,
+              100.0 * (wrongs - trusted) / std::max(1, wrongs));
   if (large) {
     GridMap building;
     makeBuilding(4000, 0.05, random, building);

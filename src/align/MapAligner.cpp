@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -25,14 +26,23 @@ constexpr std::int64_t kMostLevelCells = 64'000'000;
 // Samples of the moving map read at each level beyond the coarsest.
 constexpr std::size_t kLevelObstacles = 3000;
 constexpr std::size_t kLevelFree = 1500;
-constexpr std::size_t kCoarseFree = 1500;
+// ... and at the coarsest, where the branch and bound reads them for every node it visits.
+constexpr std::size_t kCoarseFree = 400;
+constexpr std::size_t kCoarseObstacles = 400;
+// The coarse search keeps peaks scoring at least this share of the best one.
+constexpr double kPeakShare = 0.6;
 constexpr std::size_t kRefineObstacles = 20000;
 // What a moving free cell on a reference obstacle costs, against an obstacle on an obstacle.
 constexpr double kFreePenalty = 1.0;
 // Distinct candidates the coarse search keeps, and how many go on past the first finer levels.
 constexpr std::size_t kCandidates = 10;
-constexpr std::size_t kLateCandidates = 3;
+constexpr std::size_t kLateCandidates = 4;
 constexpr double kTwoPi = 2.0 * M_PI;
+// The largest windows of the branch and bound are 2^kDeepest cells wide (each depth keeps a grid
+// of maxima as large as the padded coarse raster).
+constexpr int kDeepest = 7;
+// Rounds of the local search around a candidate at one level, at most.
+constexpr int kMostClimbs = 6;
 
 struct Point {
   float x;
@@ -235,14 +245,36 @@ class CoarseSearch {
       // The shift t with c - R c + t * cell = the initial pose's shift.
       const int tx = static_cast<int>(std::lround((p.x - centre_.x + c * centre_.x - s * centre_.y) / level_.refCell));
       const int ty = static_cast<int>(std::lround((p.y - centre_.y + s * centre_.x + c * centre_.y) / level_.refCell));
-      txLow = tx - 8;
-      txHigh = tx + 8;
-      tyLow = ty - 8;
-      tyHigh = ty + 8;
+      // Kept within the shifts that reach the raster at all.
+      txLow = std::max(txLow, tx - 8);
+      txHigh = std::min(txHigh, tx + 8);
+      tyLow = std::max(tyLow, ty - 8);
+      tyHigh = std::min(tyHigh, ty + 8);
+      if (txLow > txHigh || tyLow > tyHigh) return {};
     }
     const int span = std::max(txHigh - txLow + 1, tyHigh - tyLow + 1);
     depth_ = 0;
-    while ((1 << depth_) * 4 < span && depth_ < 12) ++depth_;
+    while ((1 << depth_) * 4 < span && depth_ < kDeepest) ++depth_;
+    // Every point of every node lands inside the padded grids: a bound is then a plain sum of
+    // reads at the node's index plus each point's fixed offset, with no test of the raster's edge.
+    for (std::size_t k = 0; k < angles.size() * nf; ++k) {
+      lowX = std::min(lowX, freeOffsets_[2 * k]);
+      highX = std::max(highX, freeOffsets_[2 * k]);
+      lowY = std::min(lowY, freeOffsets_[2 * k + 1]);
+      highY = std::max(highY, freeOffsets_[2 * k + 1]);
+    }
+    padX_ = std::max(0, -(lowX + txLow)) + 1;
+    padY_ = std::max(0, -(lowY + tyLow)) + 1;
+    stride_ = padX_ + std::max(raster.width(), highX + txHigh + (1 << depth_)) + 1;
+    rows_ = padY_ + std::max(raster.height(), highY + tyHigh + (1 << depth_)) + 1;
+    linear_.resize(angles.size() * n);
+    for (std::size_t k = 0; k < linear_.size(); ++k)
+      linear_[k] = static_cast<std::ptrdiff_t>(offsets_[2 * k + 1] + padY_) * stride_ +
+                   (offsets_[2 * k] + padX_);
+    freeLinear_.resize(angles.size() * nf);
+    for (std::size_t k = 0; k < freeLinear_.size(); ++k)
+      freeLinear_[k] = static_cast<std::ptrdiff_t>(freeOffsets_[2 * k + 1] + padY_) * stride_ +
+                       (freeOffsets_[2 * k] + padX_);
     buildMaxima();
     std::vector<Node> top;
     const int side = 1 << depth_;
@@ -293,72 +325,72 @@ class CoarseSearch {
     return options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed);
   }
 
-  // maxima_[h] at (i, j), i from -pad: the largest likelihood in [i, i + 2^h) x [j, j + 2^h).
+  // maxima_[h] at (i, j) of the padded grid: the largest likelihood in [i, i + 2^h) x
+  // [j, j + 2^h) (0 off the raster); occupied_ marks the raster's occupied cells.
   void buildMaxima() {
     const CellRaster& raster = field_.raster;
-    pad_ = (1 << depth_) - 1;
-    stride_ = raster.width() + pad_;
-    rows_ = raster.height() + pad_;
-    maxima_.assign(static_cast<std::size_t>(depth_) + 1,
-                   std::vector<float>(static_cast<std::size_t>(stride_) * rows_, 0.0f));
+    const std::size_t cells = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(rows_);
+    maxima_.assign(static_cast<std::size_t>(depth_) + 1, std::vector<float>(cells, 0.0f));
+    occupied_.assign(cells, 0);
     for (int j = 0; j < raster.height(); ++j)
-      for (int i = 0; i < raster.width(); ++i)
-        maxima_[0][index(i, j)] =
-            field_.likelihood[static_cast<std::size_t>(j) * raster.width() + i];
+      for (int i = 0; i < raster.width(); ++i) {
+        const std::size_t at = index(i, j);
+        maxima_[0][at] = field_.likelihood[static_cast<std::size_t>(j) * raster.width() + i];
+        occupied_[at] = raster.at(i, j) == CellClass::Occupied ? 1 : 0;
+      }
     for (int h = 1; h <= depth_; ++h) {
-      const int half = 1 << (h - 1);
+      const std::size_t half = std::size_t{1} << (h - 1);
       const std::vector<float>& below = maxima_[static_cast<std::size_t>(h) - 1];
       std::vector<float>& here = maxima_[static_cast<std::size_t>(h)];
-      const auto read = [&](int i, int j) {
-        return i < raster.width() && j < raster.height() ? below[index(i, j)] : 0.0f;
-      };
-      for (int j = -pad_; j < raster.height(); ++j)
-        for (int i = -pad_; i < raster.width(); ++i) {
-          const int i2 = i + half, j2 = j + half;
-          float m = std::max(read(i, j), read(i2, j));
-          m = std::max(m, std::max(read(i, j2), read(i2, j2)));
-          if (i >= -pad_ + 0 && j >= -pad_) here[index(i, j)] = m;
-        }
+      const std::size_t across = half * static_cast<std::size_t>(stride_);
+      for (std::size_t at = 0; at < cells; ++at) {
+        float m = below[at];
+        if (at + half < cells) m = std::max(m, below[at + half]);
+        if (at + across < cells) m = std::max(m, below[at + across]);
+        if (at + across + half < cells) m = std::max(m, below[at + across + half]);
+        here[at] = m;
+      }
     }
   }
   std::size_t index(int i, int j) const {
-    return static_cast<std::size_t>(j + pad_) * stride_ + static_cast<std::size_t>(i + pad_);
+    return static_cast<std::size_t>(j + padY_) * stride_ + static_cast<std::size_t>(i + padX_);
+  }
+  std::ptrdiff_t base(const Node& node) const {
+    return static_cast<std::ptrdiff_t>(node.ty) * stride_ + node.tx;
   }
 
   double bound(const Node& node) const {
-    const std::vector<float>& grid = maxima_[static_cast<std::size_t>(node.depth)];
+    const float* grid = maxima_[static_cast<std::size_t>(node.depth)].data() + base(node);
     const std::size_t n = level_.obstacles.size();
-    const int* o = &offsets_[static_cast<std::size_t>(node.angle) * n * 2];
-    const int w = field_.raster.width(), h = field_.raster.height();
-    double sum = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const int i = o[2 * k] + node.tx, j = o[2 * k + 1] + node.ty;
-      if (i >= -pad_ && j >= -pad_ && i < w && j < h) sum += grid[index(i, j)];
-    }
-    return sum / double(n);
+    const std::ptrdiff_t* o = &linear_[static_cast<std::size_t>(node.angle) * n];
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < n; ++k) sum += grid[o[k]];
+    return double(sum) / double(n);
   }
 
   double leafScore(const Node& node) const {
     const std::size_t nf = level_.freeCells.size();
     if (nf == 0) return node.bound;
-    const int* o = &freeOffsets_[static_cast<std::size_t>(node.angle) * nf * 2];
+    const std::uint8_t* grid = occupied_.data() + base(node);
+    const std::ptrdiff_t* o = &freeLinear_[static_cast<std::size_t>(node.angle) * nf];
     int conflicts = 0;
-    for (std::size_t k = 0; k < nf; ++k)
-      if (field_.raster.atOrUnknown(o[2 * k] + node.tx, o[2 * k + 1] + node.ty) ==
-          CellClass::Occupied)
-        ++conflicts;
+    for (std::size_t k = 0; k < nf; ++k) conflicts += grid[o[k]];
     return node.bound - kFreePenalty * double(conflicts) / double(nf);
   }
 
+  // Leaves below the tenth-best peak, or far below the best one, cannot change the answer: a
+  // peak scoring under kPeakShare of the best at this level is neither the pose nor a rival of it.
   double threshold() const {
-    if (best_.size() < kCandidates) return -1e300;
+    const double relative = bestScore_ > 0.0 ? kPeakShare * bestScore_ : -1e300;
+    if (best_.size() < kCandidates) return relative;
     double low = 1e300;
     for (const Leaf& leaf : best_) low = std::min(low, leaf.score);
-    return low;
+    return std::max(low, relative);
   }
 
   // Keeps the best leaves, one for each peak: a leaf near a kept one replaces it only if better.
   void offer(const Leaf& leaf) {
+    bestScore_ = std::max(bestScore_, leaf.score);
     const int angles = static_cast<int>(angles_.size());
     for (Leaf& kept : best_) {
       int da = std::abs(kept.angle - leaf.angle);
@@ -406,12 +438,17 @@ class CoarseSearch {
   std::vector<double> angles_;
   std::vector<int> offsets_;
   std::vector<int> freeOffsets_;
+  std::vector<std::ptrdiff_t> linear_;
+  std::vector<std::ptrdiff_t> freeLinear_;
   int depth_ = 0;
-  int pad_ = 0;
+  int padX_ = 0;
+  int padY_ = 0;
   int stride_ = 0;
   int rows_ = 0;
   std::vector<std::vector<float>> maxima_;
+  std::vector<std::uint8_t> occupied_;
   std::vector<Leaf> best_;
+  double bestScore_ = -1e300;
 };
 
 // The search's levels and the reference's fields at each, read whole or around a pose.
@@ -612,6 +649,37 @@ bool samePeak(const PlanePose& a, const PlanePose& b, double cell, Point centre)
   return std::hypot(ax - bx, ay - by) <= 5.0 * cell && angleBetween(a.yaw, b.yaw) <= 5.0 * M_PI / 180.0;
 }
 
+// Candidates sorted best first, with those that climbed to the same pose dropped, cut to `most`:
+// the best, then the best peaks distinct from every kept one (so that a rival survives for the
+// uniqueness test even where several candidates climbed onto one peak), then near ones.
+std::vector<Candidate> distinctCandidates(const std::vector<Candidate>& sorted, const Level& level,
+                                          Point centre, std::size_t most) {
+  std::vector<Candidate> unique;
+  for (const Candidate& candidate : sorted) {
+    bool same = false;
+    for (const Candidate& kept : unique)
+      same = same || (std::hypot(kept.pose.x - candidate.pose.x, kept.pose.y - candidate.pose.y) <=
+                          1.5 * level.refCell &&
+                      angleBetween(kept.pose.yaw, candidate.pose.yaw) <= 1.5 * level.angleStep);
+    if (!same) unique.push_back(candidate);
+  }
+  std::vector<Candidate> out;
+  std::vector<bool> taken(unique.size(), false);
+  for (std::size_t k = 0; k < unique.size() && out.size() < most; ++k) {
+    bool near = false;
+    for (const Candidate& kept : out) near = near || samePeak(kept.pose, unique[k].pose, level.cell, centre);
+    if (!near) {
+      out.push_back(unique[k]);
+      taken[k] = true;
+    }
+  }
+  for (std::size_t k = 0; k < unique.size() && out.size() < most; ++k)
+    if (!taken[k]) out.push_back(unique[k]);
+  std::sort(out.begin(), out.end(),
+            [](const Candidate& l, const Candidate& r) { return l.score > r.score; });
+  return out;
+}
+
 }  // namespace
 
 AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
@@ -636,13 +704,16 @@ AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
     return result;
   }
   coarse.freeCells = thinned(coarse.freeCells, kCoarseFree);
+  // The coarse search reads a sample of the obstacles (the level keeps them all for refining).
+  Level coarseSample = coarse;
+  coarseSample.obstacles = thinned(coarse.obstacles, kCoarseObstacles);
   std::unique_ptr<RefField> local;
   const RefField* coarseField = pyramid.field(top, PlanePose{}, local);
   if (coarseField == nullptr || coarseField->distances.at(0, 0) >= DistanceField::kFar) {
     result.reason = "the reference map has no obstacles to align to";
     return result;
   }
-  std::vector<Candidate> candidates = CoarseSearch(*coarseField, coarse, options).run();
+  std::vector<Candidate> candidates = CoarseSearch(*coarseField, coarseSample, options).run();
   std::sort(candidates.begin(), candidates.end(),
             [](const Candidate& l, const Candidate& r) { return l.score > r.score; });
   if (cancelled()) {
@@ -673,39 +744,64 @@ AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
       std::unique_ptr<RefField> around;
       const RefField* field = pyramid.field(k, candidate.pose, around);
       if (field == nullptr) continue;
-      candidate = searchNear(*field, searched, candidate, 2, 2);
+      // Climbs while a step within reach still improves: a candidate that came in a little off
+      // walks to the level's peak instead of stopping at the edge of its first reach.
+      for (int climb = 0; climb < kMostClimbs; ++climb) {
+        const Candidate next = searchNear(*field, searched, candidate, 2, 2);
+        const bool moved = next.pose.x != candidate.pose.x || next.pose.y != candidate.pose.y ||
+                           next.pose.yaw != candidate.pose.yaw;
+        candidate = next;
+        if (!moved) break;
+      }
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& l, const Candidate& r) { return l.score > r.score; });
-    if (k + 2 <= top && candidates.size() > kLateCandidates) candidates.resize(kLateCandidates);
+    candidates = distinctCandidates(candidates, level, centroidOf(level.obstacles),
+                                    k + 2 <= top ? kLateCandidates : candidates.size());
     if (options.progress) options.progress(0.8 + 0.15 * double(top - k) / double(top + 1));
   }
   if (candidates.empty()) {
     result.reason = "no pose puts the maps' obstacles together";
     return result;
   }
-  // The best, and the best other peak, refined at the finest level and scored at the maps' cells.
+  // Every remaining candidate refined at the finest level and scored at the maps' cells: two
+  // candidates a few cells apart can lead to different optima, and the level's likelihood does not
+  // rank such near neighbours reliably, the count of matched obstacles does.
   const Level& finest = pyramid.level(0);
   const Point centre = centroidOf(finest.obstacles);
-  std::vector<Candidate> peaks;
-  for (const Candidate& candidate : candidates) {
-    bool seen = false;
-    for (const Candidate& peak : peaks) seen = seen || samePeak(peak.pose, candidate.pose, finest.cell, centre);
-    if (!seen) peaks.push_back(candidate);
-    if (peaks.size() == 2) break;
-  }
   PoseScorer scorer(reference, moving);
+  std::vector<Candidate> peaks;
   std::vector<PoseScore> scores;
-  for (Candidate& peak : peaks) {
+  for (Candidate& candidate : candidates) {
+    if (cancelled()) {
+      result.cancelled = true;
+      result.reason = "cancelled";
+      return result;
+    }
     std::unique_ptr<RefField> around;
-    const RefField* field = pyramid.field(0, peak.pose, around);
-    if (field != nullptr) peak.pose = refine(*field, finest, peak.pose);
-    scores.push_back(scorer.score(peak.pose));
+    const RefField* field = pyramid.field(0, candidate.pose, around);
+    if (field != nullptr) candidate.pose = refine(*field, finest, candidate.pose);
+    peaks.push_back(candidate);
+    scores.push_back(scorer.score(candidate.pose));
   }
-  // Of the two peaks, the one more of whose obstacles match.
-  if (scores.size() > 1 && scores[1].obstaclesMatched > scores[0].obstaclesMatched) {
-    std::swap(scores[0], scores[1]);
-    std::swap(peaks[0], peaks[1]);
+  // The one more of whose obstacles match first, then the best peak distinct from it.
+  std::size_t chosen = 0;
+  for (std::size_t k = 1; k < peaks.size(); ++k)
+    if (scores[k].obstaclesMatched > scores[chosen].obstaclesMatched) chosen = k;
+  std::swap(peaks[0], peaks[chosen]);
+  std::swap(scores[0], scores[chosen]);
+  std::size_t rival = 0;
+  for (std::size_t k = 1; k < peaks.size(); ++k)
+    if (!samePeak(peaks[0].pose, peaks[k].pose, finest.cell, centre) &&
+        (rival == 0 || scores[k].obstaclesMatched > scores[rival].obstaclesMatched))
+      rival = k;
+  if (rival > 1) {
+    std::swap(peaks[1], peaks[rival]);
+    std::swap(scores[1], scores[rival]);
+  }
+  if (rival == 0) {
+    peaks.resize(1);
+    scores.resize(1);
   }
   result.found = true;
   result.pose = peaks[0].pose;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "align/CellRaster.h"
 #include "align/MapDiff.h"
@@ -130,6 +131,64 @@ TEST(Merge, KnownBeatsUnknownAndTheRuleDecidesDisagreements) {
 void fill(GridMap& map, int x0, int y0, int x1, int y1, double value) {
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) map.set(value, x, y);
+}
+
+// Ten obstacles added and five taken away, each at least 0.25 m² (5 x 5 cells of 0.1 m), amid
+// about 1 % of lone cells flipped elsewhere: at the default threshold the fifteen and nothing else.
+TEST(Diff, FindsTenAddedAndFiveRemovedAmidNoise) {
+  GridMap before;
+  fill(before, 0, 0, 119, 119, 0.0);
+  fill(before, 0, 0, 119, 1, 1.0);
+  fill(before, 0, 118, 119, 119, 1.0);
+  for (int k = 0; k < 5; ++k) fill(before, 10 + 22 * k, 95, 14 + 22 * k, 99, 1.0);
+  GridMap after;
+  after.copyFrom(before);
+  for (int k = 0; k < 5; ++k) fill(after, 10 + 22 * k, 95, 14 + 22 * k, 99, 0.0);
+  struct Block {
+    int x0, y0, w, h;
+  };
+  std::vector<Block> added;
+  for (int k = 0; k < 10; ++k) {
+    added.push_back({8 + 22 * (k % 5), 15 + 35 * (k / 5), 5 + k % 4, 5 + k % 3});
+    const Block& b = added.back();
+    fill(after, b.x0, b.y0, b.x0 + b.w - 1, b.y0 + b.h - 1, 1.0);
+  }
+  // Lone flipped cells, none within a cell of a block or pillar: no two of them touch, even at
+  // a corner.
+  const auto nearAChange = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (before.get(x + dx, y + dy) != after.get(x + dx, y + dy)) return true;
+    return false;
+  };
+  int flipped = 0;
+  for (int y = 2; y < 118; ++y)
+    for (int x = 0; x < 120; ++x)
+      if ((x * 7919 + y * 104729) % 97 == 0 && !nearAChange(x, y)) {
+        after.set(after.get(x, y) >= 0.65 ? 0.0 : 1.0, x, y);
+        ++flipped;
+      }
+  ASSERT_GT(flipped, 100);
+  MapDifferences diff;
+  ASSERT_TRUE(diffMaps(before, after, DiffOptions{}, diff));
+  int newObstacles = 0, gone = 0;
+  for (const ChangeBlob& blob : diff.blobs) {
+    newObstacles += blob.kind == ChangeKind::NewObstacle;
+    gone += blob.kind == ChangeKind::ObstacleGone;
+    EXPECT_GE(blob.area, 0.25 - 1e-9);
+  }
+  EXPECT_EQ(diff.blobs.size(), 15u);
+  EXPECT_EQ(newObstacles, 10);
+  EXPECT_EQ(gone, 5);
+  for (const Block& b : added) {
+    bool found = false;
+    for (const ChangeBlob& blob : diff.blobs)
+      found = found || (blob.kind == ChangeKind::NewObstacle && blob.west <= b.x0 &&
+                        blob.east >= b.x0 + b.w - 1 && blob.south <= b.y0 &&
+                        blob.north >= b.y0 + b.h - 1 && blob.east - blob.west <= b.w &&
+                        blob.north - blob.south <= b.h);
+    EXPECT_TRUE(found) << b.x0 << "," << b.y0;
+  }
 }
 
 TEST(Diff, FindsAddedAndRemovedObstaclesAndLeavesNoiseOut) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -105,6 +107,77 @@ TEST(AlignCli, PrintsThePoseAndWritesTheMovingMapInItsFoundFrame) {
   again >> x >> y >> yaw;
   EXPECT_NEAR(x, 1.0, 0.02);
   EXPECT_NEAR(y, 0.0, 0.02);
+}
+
+// Frames worked out by hand: the reference's cell (0, 0) corner at world (2, -1) with its x axis
+// turned a quarter (yaw pi/2), so its cell corner (x, y) lies at world (2 - 0.1 y, -1 + 0.1 x).
+// The moving map holds the room from column 10 on, its .yaml origin (5, 5) (a reader puts its
+// cells from (50, 50) on). Its cell corner (X, Y) from its first cell is the room's (X + 10, Y),
+// at world (2 - 0.1 Y, -1 + 0.1 (X + 10)): its bottom-left corner belongs at (2, 0), turned by
+// pi/2, and the written ALIGNED.yaml says exactly the printed numbers.
+TEST(AlignCli, TheWrittenOriginIsThePrintedPoseForTurnedFramesAwayFromZero) {
+  TempDir dir;
+  GridMap reference, moving;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 120; ++x) {
+      reference.set(roomCell(x, y), x, y);
+      if (x >= 10) moving.set(roomCell(x, y), x - 10, y);
+    }
+  MapFrame referenceFrame;
+  referenceFrame.originX = 2.0;
+  referenceFrame.originY = -1.0;
+  referenceFrame.yaw = M_PI / 2;
+  reference.setFrame(referenceFrame);
+  MapFrame movingFrame;
+  movingFrame.originX = 5.0;
+  movingFrame.originY = 5.0;
+  movingFrame.yaw = 0.7;
+  moving.setFrame(movingFrame);
+  save(reference, dir.file("ref.yaml"));
+  save(moving, dir.file("moving.yaml"));
+  const CliResult r = runCli({"align", dir.file("ref.yaml"), dir.file("moving.yaml"), "--out",
+                              dir.file("aligned.yaml")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream line(r.out);
+  double x = 0, y = 0, yaw = 0;
+  line >> x >> y >> yaw;
+  EXPECT_NEAR(x, 2.0, 0.02);
+  EXPECT_NEAR(y, 0.0, 0.02);
+  EXPECT_NEAR(yaw, M_PI / 2, 0.003);
+  // The .yaml's origin line, read as text: the numbers printed (to their four and six decimals).
+  std::ifstream yamlFile(dir.file("aligned.yaml"));
+  std::string text((std::istreambuf_iterator<char>(yamlFile)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("origin: [");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::istringstream origin(text.substr(at + 9));
+  double ox = 0, oy = 0, oyaw = 0;
+  char comma = 0;
+  origin >> ox >> comma >> oy >> comma >> oyaw;
+  EXPECT_NEAR(ox, x, 5e-5);
+  EXPECT_NEAR(oy, y, 5e-5);
+  EXPECT_NEAR(oyaw, yaw, 5e-7);
+  // Read back, the aligned map's cells stand where the reference holds the same values.
+  GridMap aligned, readReference;
+  std::string error;
+  ASSERT_TRUE(loadMapFile(dir.file("aligned.yaml"), aligned, error)) << error;
+  ASSERT_TRUE(loadMapFile(dir.file("ref.yaml"), readReference, error)) << error;
+  const CellBox box = mapBox(aligned);
+  int compared = 0;
+  for (int yy = box.south; yy <= box.north; yy += 3)
+    for (int xx = box.west; xx <= box.east; xx += 3) {
+      double wx = 0, wy = 0, rx = 0, ry = 0;
+      cellToWorld(aligned.frame(), xx + 0.5, yy + 0.5, wx, wy);
+      worldToCell(readReference.frame(), wx, wy, rx, ry);
+      ASSERT_EQ(aligned.get(xx, yy), readReference.get(int(std::floor(rx)), int(std::floor(ry))))
+          << xx << "," << yy;
+      ++compared;
+    }
+  EXPECT_GT(compared, 1000);
+  // The corner of the aligned map's first cell, by the frame's own conversion: (2, 0).
+  double cornerX = 0, cornerY = 0;
+  cellCornerOf(aligned.frame(), box.west, box.south, cornerX, cornerY);
+  EXPECT_NEAR(cornerX, 2.0, 0.02);
+  EXPECT_NEAR(cornerY, 0.0, 0.02);
 }
 
 TEST(AlignCli, MapsThatShareNothingExitOneAndSaySo) {
