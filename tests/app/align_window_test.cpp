@@ -423,15 +423,15 @@ TEST_F(AlignWindow, ShowDifferencesPaintsTheChangesAndNamesTheOneUnderThePointer
 
   const Point crate = cellCentre(5, 23);
   platform.mouse({MouseEvent::Kind::Move, crate.x, crate.y, false});
-  EXPECT_NE(platform.statusText().find("under the pointer: new obstacle, 0.16 m\u00b2"), std::string::npos)
+  EXPECT_NE(platform.statusText().find("Under the pointer: new obstacle, 0.16 m\u00b2"), std::string::npos)
       << platform.statusText();
   const Point gone = cellCentre(21, 4);
   platform.mouse({MouseEvent::Kind::Move, gone.x, gone.y, false});
-  EXPECT_NE(platform.statusText().find("under the pointer: obstacle gone, 0.25 m\u00b2"), std::string::npos)
+  EXPECT_NE(platform.statusText().find("Under the pointer: obstacle gone, 0.25 m\u00b2"), std::string::npos)
       << platform.statusText();
   const Point wall = cellCentre(12, 10);
   platform.mouse({MouseEvent::Kind::Move, wall.x, wall.y, false});
-  EXPECT_EQ(platform.statusText().find("under the pointer"), std::string::npos);
+  EXPECT_EQ(platform.statusText().find("Under the pointer"), std::string::npos);
   EXPECT_NE(platform.statusText().find("Differences: 3 changes"), std::string::npos) << platform.statusText();
 
   // Shown again, the overlay's tint instead.

@@ -496,10 +496,32 @@ void drawAlignOverlay(AppState& state, Canvas& canvas, bool partial, const Rect&
     drawOverlayCells(state, canvas, rects);
 }
 
+// The change under the pointer's cell, the kept one; empty where nothing changed.
+static std::string changeUnderPointer(const AppState& state, const MapDifferences& diff, int px, int py) {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (px < 0 || py < 0 || px >= state.view.pictureWidth() || py >= state.view.pictureHeight() ||
+      !state.view.cellRangeAtPixel(px, py, x0, y0, x1, y1))
+    return {};
+  if (x0 < diff.box.west || x0 > diff.box.east || y0 < diff.box.south || y0 > diff.box.north) return {};
+  const std::int64_t width = std::int64_t{diff.box.east} - diff.box.west + 1;
+  const std::int32_t blob =
+      diff.blobOf[static_cast<std::size_t>((std::int64_t{y0} - diff.box.south) * width + (x0 - diff.box.west))];
+  if (blob < 0) return {};
+  const ChangeBlob& change = diff.blobs[static_cast<std::size_t>(blob)];
+  return std::string("Under the pointer: ") + changeName(change.kind) + ", " + format("%.2f", change.area) + " m\u00b2";
+}
+
 std::string alignStatusText(const AppState& state, int px, int py) {
   if (!overlayShown(state)) return {};
   const AlignState& align = state.align;
-  std::string text = "Overlay ";
+  // What the pointer shows first: the status bar cuts a long line at the window's edge.
+  std::string text;
+  if (align.differences) {
+    if (const std::string change = changeUnderPointer(state, *align.differences, px, py); !change.empty())
+      text = change + "   ";
+    text += "Differences: " + std::to_string(align.differences->blobs.size()) + " changes   ";
+  }
+  text += "Overlay ";
   if (align.searched) {
     const AlignResult& found = align.search;
     text += found.trustworthy ? "aligned: score " : "NOT TRUSTWORTHY (" + found.reason + "): score ";
@@ -510,22 +532,8 @@ std::string alignStatusText(const AppState& state, int px, int py) {
             format("%.3f", align.score.score) + ", overlap " + format("%.3f", align.score.overlap);
   }
   const PlanePose origin = writtenOrigin(*align.overlay, align.overlay->frame());
-  text += "; origin " + format("%.3f", origin.x) + ", " + format("%.3f", origin.y) + " m, yaw " +
-          format("%.2f", origin.yaw / kDegree) + "\u00b0";
-  if (!align.differences) return text;
-  const MapDifferences& diff = *align.differences;
-  text += "   Differences: " + std::to_string(diff.blobs.size()) + " changes";
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (px < 0 || py < 0 || px >= state.view.pictureWidth() || py >= state.view.pictureHeight() ||
-      !state.view.cellRangeAtPixel(px, py, x0, y0, x1, y1))
-    return text;
-  if (x0 < diff.box.west || x0 > diff.box.east || y0 < diff.box.south || y0 > diff.box.north) return text;
-  const std::int64_t width = std::int64_t{diff.box.east} - diff.box.west + 1;
-  const std::int32_t blob =
-      diff.blobOf[static_cast<std::size_t>((std::int64_t{y0} - diff.box.south) * width + (x0 - diff.box.west))];
-  if (blob < 0) return text;
-  const ChangeBlob& change = diff.blobs[static_cast<std::size_t>(blob)];
-  return text + ", under the pointer: " + changeName(change.kind) + ", " + format("%.2f", change.area) + " m\u00b2";
+  return text + "; origin " + format("%.3f", origin.x) + ", " + format("%.3f", origin.y) + " m, yaw " +
+         format("%.2f", origin.yaw / kDegree) + "\u00b0";
 }
 
 }  // namespace vintrel
