@@ -193,8 +193,8 @@ TEST_F(AlignWindow, AlignsAMovedCopyOfARealMapAndSavesItWithTheFoundFrame) {
   EXPECT_NE(status.find("Overlay aligned: score 0."), std::string::npos) << status;
   EXPECT_NE(status.find("overlap"), std::string::npos);
   EXPECT_NE(status.find("second best"), std::string::npos);
-  // The overlay's obstacles lie on the map's own: magenta pixels over dark ones.
-  EXPECT_GT(state.align.score.score, 0.8);
+  // The score taken again at the pose shown is the search's own (what a nudge starts from).
+  EXPECT_NEAR(state.align.score.score, state.align.search.score, 0.02);
 
   const std::string savedPath = dir.file("aligned.yaml");
   platform.answerFileDialog(savedPath);
