@@ -13,6 +13,7 @@
 #include "app/PanelButtons.h"
 #include "app/Point.h"
 #include "app/Rect.h"
+#include "app/modes/AlignState.h"
 #include "app/modes/MapEditState.h"
 #include "app/modes/MaskState.h"
 #include "app/modes/PathState.h"
@@ -68,6 +69,7 @@ struct AppState {
   MapEditState edit;
   MaskState masks;                  // the keepout and speed masks drawn over the map
   RouteState route;                 // the route graph drawn over the map
+  AlignState align;                 // a second map aligned over the current one
   PathState path;
   VoronoiState voronoi;
   RunState runs;

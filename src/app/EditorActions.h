@@ -67,6 +67,23 @@ enum class EditorAction {
   RouteProperties,
   // What the loaded runs did on the map.
   RunReport,
+  // A second map of the same place aligned over the current one (the Align menu).
+  AlignMap,
+  AlignAutomatically,
+  MoveOverlayLeft,
+  MoveOverlayRight,
+  MoveOverlayUp,
+  MoveOverlayDown,
+  TurnOverlayAnticlockwise,
+  TurnOverlayClockwise,
+  TurnOverlayAnticlockwiseMore,
+  TurnOverlayClockwiseMore,
+  ShowDifferences,
+  SaveAlignedMap,
+  MergeOverlayLatest,
+  MergeOverlayOccupied,
+  MergeOverlayMean,
+  CloseOverlay,
 };
 
 // An action's menu, its name as the menu shows it and the keys that reach it, in the platform's
@@ -138,6 +155,25 @@ inline const std::vector<EditorActionInfo>& editorActions() {
       {EditorAction::RouteConnect, "Route", "Connect Two-Way", {"Alt+C"}},
       {EditorAction::RouteConnectOneWay, "Route", "Connect One-Way", {"Alt+O"}},
       {EditorAction::RouteProperties, "Route", "Node or Edge Properties...", {"Alt+E"}},
+      // Aligning another run's map to the current one. While its overlay shows, the arrow keys
+      // (Pan) move it by one cell of the current map instead of the view; Shift moves ten.
+      {EditorAction::AlignMap, "Align", "Align Map...", {"Ctrl+Shift+M"}},
+      {EditorAction::AlignAutomatically, "Align", "Align Automatically", {"Ctrl+M"}},
+      {EditorAction::MoveOverlayLeft, "Align", "Move Overlay 10 Cells Left", {"Shift+Left"}},
+      {EditorAction::MoveOverlayRight, "Align", "Move Overlay 10 Cells Right", {"Shift+Right"}},
+      {EditorAction::MoveOverlayUp, "Align", "Move Overlay 10 Cells Up", {"Shift+Up"}},
+      {EditorAction::MoveOverlayDown, "Align", "Move Overlay 10 Cells Down", {"Shift+Down"}},
+      {EditorAction::TurnOverlayAnticlockwise, "Align", "Turn Overlay 0.1\u00b0 Anticlockwise", {"PgUp"}},
+      {EditorAction::TurnOverlayClockwise, "Align", "Turn Overlay 0.1\u00b0 Clockwise", {"PgDown"}},
+      {EditorAction::TurnOverlayAnticlockwiseMore, "Align", "Turn Overlay 1\u00b0 Anticlockwise", {"Shift+PgUp"}},
+      {EditorAction::TurnOverlayClockwiseMore, "Align", "Turn Overlay 1\u00b0 Clockwise", {"Shift+PgDown"}},
+      {EditorAction::ShowDifferences, "Align", "Show Differences", {"Ctrl+Shift+D"}},
+      // Accepting the pose shown: the overlaid map saved with it, or merged into the current map.
+      {EditorAction::SaveAlignedMap, "Align", "Save Aligned Map...", {"Ctrl+Shift+Y"}},
+      {EditorAction::MergeOverlayLatest, "Align", "Merge into Map, Overlay Wins", {"Alt+1"}},
+      {EditorAction::MergeOverlayOccupied, "Align", "Merge into Map, Occupied Wins", {"Alt+2"}},
+      {EditorAction::MergeOverlayMean, "Align", "Merge into Map, Mean", {"Alt+3"}},
+      {EditorAction::CloseOverlay, "Align", "Close Overlay", {"Esc"}},
       // Help, the last menu: F1 is the desktop's key for a program's guide.
       {EditorAction::KeyboardShortcuts, "Help", "Keyboard Shortcuts", {"Shift+F1"}},
       {EditorAction::Guide, "Help", "Guide", {"F1"}},

@@ -11,6 +11,7 @@
 #include "app/MouseEvent.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
+#include "app/modes/AlignMode.h"
 #include "app/modes/EditorCommands.h"
 #include "app/modes/MapCommands.h"
 #include "app/modes/MapMode.h"
@@ -363,10 +364,19 @@ void MainWindow::perform(EditorAction action) {
     case EditorAction::ResetZoom:
       if (mapMode) mapButton(MapButton::ResetZoom); else fitViewToMap(state_);
       break;
-    case EditorAction::PanLeft: panByTenth(state_, -1, 0); break;
-    case EditorAction::PanRight: panByTenth(state_, 1, 0); break;
-    case EditorAction::PanUp: panByTenth(state_, 0, 1); break;
-    case EditorAction::PanDown: panByTenth(state_, 0, -1); break;
+    // While an alignment overlay shows, the arrow keys move it by a cell instead of the view.
+    case EditorAction::PanLeft:
+      if (!nudgeOverlay(state_, -1, 0)) panByTenth(state_, -1, 0);
+      break;
+    case EditorAction::PanRight:
+      if (!nudgeOverlay(state_, 1, 0)) panByTenth(state_, 1, 0);
+      break;
+    case EditorAction::PanUp:
+      if (!nudgeOverlay(state_, 0, 1)) panByTenth(state_, 0, 1);
+      break;
+    case EditorAction::PanDown:
+      if (!nudgeOverlay(state_, 0, -1)) panByTenth(state_, 0, -1);
+      break;
     case EditorAction::ZoomBox: mapButton(MapButton::ZoomBox); break;
     case EditorAction::SetPoint: mapButton(MapButton::SetPoint); break;
     case EditorAction::SetLine: mapButton(MapButton::SetLine); break;
@@ -419,6 +429,7 @@ void MainWindow::perform(EditorAction action) {
     case EditorAction::RunReport: showRunReport(state_); break;
     default:
       if (isReshapeAction(action)) reshapeMap(state_, action);
+      else if (isAlignAction(action)) alignCommand(state_, action);
       break;
   }
 }

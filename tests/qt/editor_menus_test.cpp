@@ -76,7 +76,7 @@ TEST_F(QtEditorTest, MenuBarAndStatusBarSurroundAnUnchangedClientArea) {
   EXPECT_FALSE(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
   QStringList menus;
   for (QAction* menu : frame->menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Tools", "Map", "Mask", "Route", "Help"}));
+  EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Tools", "Map", "Mask", "Route", "Align", "Help"}));
 }
 
 // Every entry of the action table is an item of its menu with its keys.

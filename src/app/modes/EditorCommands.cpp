@@ -12,6 +12,7 @@
 #include "app/MouseEvent.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
+#include "app/modes/AlignMode.h"
 #include "app/modes/MapMasks.h"
 #include "app/modes/ModeMessages.h"
 #include "app/modes/RouteMode.h"
@@ -170,6 +171,8 @@ std::string statusTextAt(const AppState& state, int px, int py) {
     if (const auto cell = cellUnder(state, px, py); cell && mask)
       text += ", code " + std::to_string(maskCode(mask->get(cell->first, cell->second)));
   }
+  if (const std::string overlay = alignStatusText(state, px, py); !overlay.empty())
+    text += (text.empty() ? "" : "   ") + overlay;
   if (!state.edit.replacedNote.empty()) text += (text.empty() ? "" : "   ") + state.edit.replacedNote;
   if (state.tool == Tool::Measure) {
     const std::string measured = state.edit.measureResult.empty()

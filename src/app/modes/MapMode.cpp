@@ -10,6 +10,7 @@
 #include "app/OutsidePaint.h"
 #include "app/Panels.h"
 #include "app/Platform.h"
+#include "app/modes/AlignMode.h"
 #include "app/modes/EditorCommands.h"
 #include "app/modes/MapCommands.h"
 #include "app/modes/MapMasks.h"
@@ -401,6 +402,7 @@ void paintMapLayer(AppState& state, Canvas& canvas) {
     canvas.selectPen(index < 0 ? state.colours.redPen : state.colours.greyPens[static_cast<size_t>(index)]);
     canvas.rectangle(item.left, item.top, item.right, item.bottom);
   }
+  drawAlignOverlay(state, canvas, partial, dirty);
   if (state.mode == MODE_MAP) drawMasks(state, canvas, partial, dirty);
   if (state.mode == MODE_MAP) drawRouteGraph(state, canvas);
 }
