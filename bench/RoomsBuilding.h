@@ -3,8 +3,10 @@
 // The building of rooms and corridors the Voronoi and route benchmarks (and the route tests) run
 // on.
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "grid/GridMap.h"
@@ -49,6 +51,16 @@ inline std::unique_ptr<GridMap> roomsAndCorridors(int size) {
     for (int x = 0; x < size; ++x) map->set(row[static_cast<std::size_t>(x)], x, y);
   }
   return map;
+}
+
+// Writes the building at a size as a compact map file (the benchmarks' --write-rooms), for seeing
+// how time grows with the size; 1 with a message when it cannot.
+inline int writeRooms(int size, const std::string& path) {
+  if (size < 8 || size > 20000 || !roomsAndCorridors(size)->saveCompact(path)) {
+    std::fprintf(stderr, "cannot write a building of size %d to %s\n", size, path.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace vintrel

@@ -78,15 +78,6 @@ void TransformBuilding(benchmark::State& state) {
 }
 BENCHMARK(TransformBuilding)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-// Writes the building at a size as a compact map file.
-int writeRooms(int size, const std::string& path) {
-  if (size < 8 || size > 20000 || !roomsAndCorridors(size)->saveCompact(path)) {
-    std::fprintf(stderr, "cannot write a building of size %d to %s\n", size, path.c_str());
-    return 1;
-  }
-  return 0;
-}
-
 }  // namespace
 }  // namespace vintrel
 

@@ -267,15 +267,6 @@ int writeWholeMaps(const std::string& folder) {
   return 0;
 }
 
-// Writes the building of rooms and corridors at another size, for seeing how time grows with it.
-int writeRooms(int size, const std::string& path) {
-  if (size < 8 || size > 20000 || !roomsAndCorridors(size)->saveCompact(path)) {
-    std::fprintf(stderr, "cannot write a building of size %d to %s\n", size, path.c_str());
-    return 1;
-  }
-  return 0;
-}
-
 }  // namespace
 }  // namespace vintrel
 
