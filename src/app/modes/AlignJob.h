@@ -2,14 +2,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "align/MapAligner.h"
 #include "app/ProgressWatcher.h"
+#include "app/WorkerThread.h"
 
 namespace vintrel {
 
@@ -30,11 +28,11 @@ class AlignJob : public ProgressWatcher {
 
   std::string progressText() const override;
   int percentDone() const override;
-  bool finished() const override { return finished_.load(); }
+  bool finished() const override { return worker_.finished(); }
   void cancel() override { cancel_ = true; }
-  void waitUntilFinished() override;
+  void waitUntilFinished() override { worker_.waitUntilFinished(); }
   // Waits at most that long; whether the search has ended.
-  bool waitFor(std::chrono::milliseconds time);
+  bool waitFor(std::chrono::milliseconds time) { return worker_.waitFor(time); }
 
   // After the job finished.
   const AlignResult& result() const { return result_; }
@@ -45,15 +43,11 @@ class AlignJob : public ProgressWatcher {
   const GridMap& reference_;
   const GridMap& moving_;
   std::optional<PlanePose> initial_;
-  std::thread thread_;
-  std::chrono::steady_clock::time_point started_;
   std::atomic<int> permille_{0};
   std::atomic<bool> cancel_{false};
-  std::atomic<bool> finished_{false};
-  AlignResult result_;        // written by the worker before finished_, read after it
+  AlignResult result_;        // written by the worker, read once it finished
   bool outOfMemory_ = false;  // likewise
-  std::mutex mutex_;
-  std::condition_variable finishedChanged_;
+  WorkerThread worker_;       // last: waits for the search before the rest goes
 };
 
 }  // namespace vintrel

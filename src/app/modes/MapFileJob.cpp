@@ -1,6 +1,5 @@
 #include "app/modes/MapFileJob.h"
 
-#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -12,55 +11,24 @@ namespace vintrel {
 MapFileJob::MapFileJob(std::string action, std::function<bool(std::string& error)> work)
     : action_(std::move(action)), work_(std::move(work)) {}
 
-MapFileJob::~MapFileJob() {
-  if (thread_.joinable()) thread_.join();
-}
-
 void MapFileJob::start() {
-  started_ = std::chrono::steady_clock::now();
-  thread_ = std::thread([this] {
-    bool succeeded = false;
-    bool outOfMemory = false;
-    std::string error;
+  worker_.start([this] {
     const FileWorkScope scope(progress_);
     try {
-      succeeded = work_(error);
+      succeeded_ = work_(error_);
     } catch (const std::bad_alloc&) {
-      error = "out of memory";
-      outOfMemory = true;
+      succeeded_ = false;
+      error_ = "out of memory";
+      outOfMemory_ = true;
     } catch (const std::exception& e) {
-      error = e.what();
+      succeeded_ = false;
+      error_ = e.what();
     }
-    std::lock_guard lock(mutex_);
-    succeeded_ = succeeded;
-    outOfMemory_ = outOfMemory;
-    error_ = std::move(error);
-    finished_ = true;
-    finishedChanged_.notify_all();
   });
 }
 
-void MapFileJob::waitUntilFinished() {
-  {
-    std::unique_lock lock(mutex_);
-    finishedChanged_.wait(lock, [this] { return finished_.load(); });
-  }
-  if (thread_.joinable()) thread_.join();
-}
-
-bool MapFileJob::waitFor(std::chrono::milliseconds time) {
-  std::unique_lock lock(mutex_);
-  return finishedChanged_.wait_for(lock, time, [this] { return finished_.load(); });
-}
-
 std::string MapFileJob::progressText() const {
-  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::steady_clock::now() - started_)
-                           .count();
-  char clock[32];
-  std::snprintf(clock, sizeof clock, "%lld:%02lld elapsed", static_cast<long long>(elapsed / 60),
-                static_cast<long long>(elapsed % 60));
-  return action_ + ", " + std::to_string(percentDone()) + "% done, " + clock;
+  return action_ + ", " + std::to_string(percentDone()) + "% done, " + worker_.elapsedText();
 }
 
 FileJobEnd runMapFileJob(AppState& state, const std::string& caption, bool cancelDiscards,

@@ -2,13 +2,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/ProgressWatcher.h"
+#include "app/WorkerThread.h"
 #include "grid/FileWork.h"
 
 namespace vintrel {
@@ -23,7 +21,7 @@ class MapFileJob : public ProgressWatcher {
   // work returns false with error holding one line on failure.
   MapFileJob(std::string action, std::function<bool(std::string& error)> work);
   // Waits for the thread.
-  ~MapFileJob() override;
+  ~MapFileJob() override = default;
   MapFileJob(const MapFileJob&) = delete;
   MapFileJob& operator=(const MapFileJob&) = delete;
 
@@ -34,15 +32,15 @@ class MapFileJob : public ProgressWatcher {
   int percentDone() const override {
     return finished() && !cancelled() ? 100 : progress_.percentDone();
   }
-  bool finished() const override { return finished_.load(); }
+  bool finished() const override { return worker_.finished(); }
   // The reader or writer stops at its next row or chunk.
   void cancel() override {
     cancelled_ = true;
     progress_.requestStop();
   }
-  void waitUntilFinished() override;
+  void waitUntilFinished() override { worker_.waitUntilFinished(); }
   // Waits at most that long; whether the work has ended.
-  bool waitFor(std::chrono::milliseconds time);
+  bool waitFor(std::chrono::milliseconds time) { return worker_.waitFor(time); }
 
   // After the job finished.
   bool succeeded() const { return succeeded_; }
@@ -54,16 +52,12 @@ class MapFileJob : public ProgressWatcher {
  private:
   std::string action_;
   std::function<bool(std::string&)> work_;
-  std::thread thread_;
-  std::chrono::steady_clock::time_point started_;
   FileWork progress_;  // the worker's readers and writers report to it and read its stop request
   std::atomic<bool> cancelled_{false};
-  std::atomic<bool> finished_{false};
-  bool succeeded_ = false;  // written by the worker before finished_, read after it
+  bool succeeded_ = false;    // written by the worker, read once it finished
   bool outOfMemory_ = false;  // likewise
-  std::string error_;       // likewise
-  std::mutex mutex_;
-  std::condition_variable finishedChanged_;
+  std::string error_;         // likewise
+  WorkerThread worker_;       // last: waits for the work before the rest goes
 };
 
 // How a file job ended.

@@ -1,15 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "app/ProgressWatcher.h"
+#include "app/WorkerThread.h"
 
 namespace vintrel {
 
@@ -32,9 +29,9 @@ class VoronoiJob : public ProgressWatcher {
 
   std::string progressText() const override;
   int percentDone() const override;
-  bool finished() const override { return finished_.load(); }
+  bool finished() const override { return worker_.finished(); }
   void cancel() override { cancel_ = true; }
-  void waitUntilFinished() override;
+  void waitUntilFinished() override { worker_.waitUntilFinished(); }
 
   // After the job finished: the calculation's result, and whether Cancel stopped it.
   bool succeeded() const { return succeeded_; }
@@ -46,16 +43,12 @@ class VoronoiJob : public ProgressWatcher {
   VoronoiGraph& graph_;
   std::unique_ptr<VoronoiTracer> prepared_;
   std::ostream* progressLines_;
-  std::thread thread_;
-  std::chrono::steady_clock::time_point started_;
   std::atomic<int> sitesDone_{0};
   std::atomic<int> siteCount_{0};
   std::atomic<bool> cancel_{false};
-  std::atomic<bool> finished_{false};
-  bool succeeded_ = false;  // written by the worker before finished_, read after it
+  bool succeeded_ = false;  // written by the worker, read once it finished
   bool cancelledResult_ = false;
-  mutable std::mutex mutex_;
-  std::condition_variable finishedChanged_;
+  WorkerThread worker_;  // last: waits for the calculation before the rest goes
 };
 
 }  // namespace vintrel
