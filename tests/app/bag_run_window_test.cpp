@@ -93,6 +93,34 @@ TEST_F(BagRunWindow, TheReportMeasuresTheRunsAgainstTheOpenMasks) {
   EXPECT_EQ(state.runs.reportMarks[1].second, 200);
 }
 
+// Runs are recorded in the world and placed on the cells when loaded: after Map Info moves the
+// map in the world they would stand on other cells than the report measures (it kept them where
+// they were drawn), so they are cleared with a note, by the change and by its undo; a Map Info
+// that keeps the frame, and a run loaded after the change, stay.
+TEST_F(BagRunWindow, RunsGoWhenMapInfoMovesTheMapInTheWorld) {
+  platform.answerDialog({kOk});
+  loadRun(bag);
+  ASSERT_EQ(state.runs.runCount, 1);
+  mapInfo({});
+  EXPECT_EQ(state.runs.runCount, 1);
+  // One metre north: the square's first side now runs along cell row 190.
+  const double shownY = std::stod(platform.dialogs().back().fieldsAtOpen.at(1104));
+  mapInfo({{1104, std::to_string(shownY + 1.0)}});
+  ASSERT_EQ(platform.dialogs().back().result, 1);
+  EXPECT_EQ(state.runs.runCount, 0);
+  EXPECT_NE(platform.statusText().find("Map moved in the world: cleared the robot runs"), std::string::npos)
+      << platform.statusText();
+  platform.answerDialog({kOk});
+  loadRun(bag);
+  ASSERT_EQ(state.runs.runCount, 1);
+  EXPECT_EQ(state.runs.robotRuns[0]->get(0, 1), 190);
+  platform.action(EditorAction::RunReport);
+  EXPECT_EQ(state.runs.reportMarks.at(0), std::make_pair(120, 190));
+  ASSERT_TRUE(platform.key("Ctrl+Z"));
+  EXPECT_EQ(state.runs.runCount, 0);
+  EXPECT_TRUE(state.runs.reportMarks.empty());
+}
+
 TEST_F(BagRunWindow, OtherSourcesCancelAndBadBags) {
   // Odometry in its own frame: the square from (0, 0).
   platform.answerDialog({type(1122, "2"), kOk});

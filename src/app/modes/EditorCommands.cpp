@@ -15,7 +15,7 @@
 #include "app/modes/AlignMode.h"
 #include "app/modes/MapMasks.h"
 #include "app/modes/ModeMessages.h"
-#include "app/modes/RouteMode.h"
+#include "app/modes/MapReplaced.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
 #include "grid/MapFrame.h"
@@ -376,14 +376,11 @@ void mapInfo(AppState& state) {
   }
   MapInfoHandler handler(*state.map);
   if (state.platform->runDialog("MAP_INFO_BOX", handler) != 1) return;
+  const MapFrame before = state.map->frame();
   if (!state.history.changeFrame(*state.map, handler.frame())) return;
   state.mapChanged = !state.history.atSaved();
   state.path.plannerMapReady = false;
-  // The route graph stays in the world; the cells under it moved.
-  if (state.route.open) {
-    recheckRoute(state);
-    invalidateMapArea(state, false);
-  }
+  frameChanged(state, before);
   refreshStatus(state);
 }
 

@@ -501,12 +501,6 @@ void paintMapArea(AppState& state, Canvas& canvas) {
 // back at its last saved state, and the planner copies it afresh.
 namespace {
 
-// A step that changed the frame alone (Map Info's origin or yaw) moved the cells under the route
-// graph, which stays in the world.
-void frameMoved(AppState& state, const MapFrame& before) {
-  if (state.route.open && !before.samePlaceAs(state.map->frame())) recheckRoute(state);
-}
-
 void afterHistoryMove(AppState& state) {
   state.mapChanged = !state.history.atSaved();
   state.path.plannerMapReady = false;
@@ -540,7 +534,7 @@ void undoMapEdit(AppState& state) {
   if (!state.history.undo(*state.map)) return;
   if (extent.changed(*state.map)) state.view.setMap(state.map.get());
   if (whole) mapReplaced(state, MapReplacement{before, state.map->frame(), sameWorld});
-  else frameMoved(state, before);
+  else frameChanged(state, before);
   afterHistoryMove(state);
 }
 
@@ -557,7 +551,7 @@ void redoMapEdit(AppState& state) {
   if (!state.history.redo(*state.map)) return;
   if (extent.changed(*state.map)) state.view.setMap(state.map.get());
   if (whole) mapReplaced(state, MapReplacement{before, state.map->frame(), sameWorld});
-  else frameMoved(state, before);
+  else frameChanged(state, before);
   afterHistoryMove(state);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/modes/EditorCommands.h"
+#include "app/modes/ModeMessages.h"
 #include "app/modes/RouteMode.h"
 #include "app/modes/RunMode.h"
 #include "planning/PlannedPath.h"
@@ -96,6 +97,19 @@ void mapReplaced(AppState& state, const MapReplacement& change) {
       note += (i == 0 ? "" : i + 1 == cleared.size() ? " and " : ", ") + cleared[i];
     state.edit.replacedNote = note;
   }
+  refreshStatus(state);
+}
+
+void frameChanged(AppState& state, const MapFrame& before) {
+  if (!state.map || before.samePlaceAs(state.map->frame())) return;
+  state.edit.replacedNote.clear();
+  if (state.runs.runCount > 0) {
+    stopRunAnimation(state);
+    resetRobotRuns(state);
+    state.edit.replacedNote = "Map moved in the world: cleared the robot runs";
+  }
+  if (state.route.open) recheckRoute(state);
+  invalidateMapArea(state, false);
   refreshStatus(state);
 }
 

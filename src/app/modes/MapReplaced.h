@@ -34,4 +34,12 @@ void addMapReplacedObserver(MapReplacedObserver observer);
 // held in the world, stays and is checked again. The status bar says what was cleared.
 void mapReplaced(AppState& state, const MapReplacement& change);
 
+// The step after a frame change (Map Info's origin, yaw or cell size, or the undo or redo of
+// one), which keeps the cells and moves them in the world: what is held in cells and belongs to
+// the cells (paths, goals, the Voronoi graph) stays; the runs, recorded in the world and placed
+// on the cells when loaded, would no longer stand where the robot went (and the run report,
+// which measures their world poses, would speak of other cells), so they are cleared with a
+// note; the route graph, held in the world, is checked against the cells now under it.
+void frameChanged(AppState& state, const MapFrame& before);
+
 }  // namespace vintrel
