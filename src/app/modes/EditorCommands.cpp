@@ -384,6 +384,7 @@ void mapInfo(AppState& state) {
     recheckRoute(state);
     invalidateMapArea(state, false);
   }
+  mapEditedUnderOverlay(state);
   refreshStatus(state);
 }
 
