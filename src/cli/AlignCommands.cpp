@@ -40,16 +40,6 @@ bool alignInto(const GridMap& reference, GridMap& moving, const std::string& nam
   return true;
 }
 
-CellBox unionBox(CellBox a, const CellBox& b) {
-  if (a.east < a.west) return b;
-  if (b.east < b.west) return a;
-  a.west = std::min(a.west, b.west);
-  a.east = std::max(a.east, b.east);
-  a.south = std::min(a.south, b.south);
-  a.north = std::max(a.north, b.north);
-  return a;
-}
-
 void setupAlign(CLI::App& app, int& exitCode) {
   struct Args {
     std::string reference, moving, out;

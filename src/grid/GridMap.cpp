@@ -33,6 +33,16 @@ CellBox unionOfExtents(const GridMap& a, const GridMap& b) {
                  std::max(a.extent(DIR_NORTH), b.extent(DIR_NORTH))};
 }
 
+CellBox unionBox(CellBox a, const CellBox& b) {
+  if (a.east < a.west) return b;
+  if (b.east < b.west) return a;
+  a.west = std::min(a.west, b.west);
+  a.east = std::max(a.east, b.east);
+  a.south = std::min(a.south, b.south);
+  a.north = std::max(a.north, b.north);
+  return a;
+}
+
 bool GridMap::canWalk(const CellBox& box) const {
   return FloatGrid::canWalk(std::int64_t{box.east} - box.west + 1,
                             std::int64_t{box.north} - box.south + 1);

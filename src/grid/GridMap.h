@@ -96,5 +96,7 @@ struct CellBox {
   int north = 0;
 };
 CellBox unionOfExtents(const GridMap& a, const GridMap& b);
+// The smallest box holding both; a box whose east lies west of its west holds nothing.
+CellBox unionBox(CellBox a, const CellBox& b);
 
 }  // namespace vintrel

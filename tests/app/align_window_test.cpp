@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,28 @@ class AlignWindow : public DisplayFixture {
     Rect r;
     EXPECT_TRUE(state.view.cellRect(x, y, r.left, r.top, r.right, r.bottom));
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+
+  // The score the status bar gives for the overlay, read with the pointer on a plain cell.
+  double statusScore() {
+    const Point quiet = cellCentre(15, 25);
+    platform.mouse({MouseEvent::Kind::Move, quiet.x, quiet.y, false});
+    const std::string text = platform.statusText();
+    const std::size_t at = text.find("score ");
+    EXPECT_NE(at, std::string::npos) << text;
+    return at == std::string::npos ? -1.0 : std::strtod(text.c_str() + at + 6, nullptr);
+  }
+
+  // Sets a box of the current map's cells with the Set Box tool, dragged from corner to corner.
+  void paintBox(int x0, int y0, int x1, int y1, double value) {
+    state.edit.valueToSet = value;
+    platform.action(EditorAction::SetBox);
+    platform.pump();
+    const Point a = cellCentre(x0, y0), b = cellCentre(x1, y1);
+    platform.mouse({MouseEvent::Kind::LeftDown, a.x, a.y, true});
+    platform.mouse({MouseEvent::Kind::Move, b.x, b.y, true});
+    platform.mouse({MouseEvent::Kind::LeftUp, b.x, b.y, false});
+    platform.pump();
   }
 
   PlanePose overlayPose() const { return poseOfFrame(state.map->frame(), state.align.overlay->frame()); }
@@ -439,6 +462,77 @@ TEST_F(AlignWindow, ShowDifferencesPaintsTheChangesAndNamesTheOneUnderThePointer
   platform.pump();
   EXPECT_EQ(state.align.differences, nullptr);
   EXPECT_FALSE(reddish(cellPixel(5, 23)));
+}
+
+// The overlay's score and the differences follow every edit of the current map's cells, not only
+// moves of the overlay: the overlay's run saw a crate the map lacks (shown gone, the score short
+// of 1); painting the crate in with the box tool takes the green away and the score to 1, undo
+// and redo take both back and forth, and a stroke of the point tool does what the box did.
+TEST_F(AlignWindow, EditsUndoAndRedoOfTheMapTakeTheScoreAndDifferencesAgain) {
+  loadRoom();
+  GridMap overlay = copyInFrame(0.0, 0.0, 0.0);
+  for (int y = 3; y < 7; ++y)
+    for (int x = 18; x < 22; ++x) overlay.set(1.0, x, y);
+  openOverlay(writeMap(overlay, "crate.yaml"));
+  ASSERT_NE(state.align.overlay, nullptr);
+  platform.action(EditorAction::ShowDifferences);
+  platform.pump();
+  ASSERT_NE(state.align.differences, nullptr);
+  const double without = statusScore();
+  EXPECT_GT(without, 0.5);
+  EXPECT_LT(without, 0.95);
+  EXPECT_TRUE(greenish(cellPixel(19, 4)));
+  EXPECT_NE(platform.statusText().find("Differences: 1 changes"), std::string::npos) << platform.statusText();
+
+  const auto expectCrateIn = [&](bool in, const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_NE(state.align.differences, nullptr);
+    EXPECT_EQ(state.map->get(19, 4), in ? 1.0 : 0.0);
+    if (in) {
+      EXPECT_DOUBLE_EQ(statusScore(), 1.0);
+      EXPECT_FALSE(greenish(cellPixel(19, 4)));
+      EXPECT_FALSE(greenish(cellPixel(21, 6)));
+      EXPECT_NE(platform.statusText().find("Differences: 0 changes"), std::string::npos) << platform.statusText();
+    } else {
+      EXPECT_DOUBLE_EQ(statusScore(), without);
+      EXPECT_TRUE(greenish(cellPixel(19, 4)));
+      EXPECT_TRUE(greenish(cellPixel(21, 6)));
+      EXPECT_NE(platform.statusText().find("Differences: 1 changes"), std::string::npos) << platform.statusText();
+    }
+  };
+  paintBox(18, 3, 21, 6, 1.0);
+  expectCrateIn(true, "box painted");
+  platform.action(EditorAction::Undo);
+  platform.pump();
+  expectCrateIn(false, "undone");
+  platform.action(EditorAction::Redo);
+  platform.pump();
+  expectCrateIn(true, "redone");
+  platform.action(EditorAction::Undo);
+  platform.pump();
+  expectCrateIn(false, "undone again");
+
+  // One stroke through the crate's 16 cells, row by row: one step, taken at the release.
+  state.edit.valueToSet = 1.0;
+  platform.action(EditorAction::SetPoint);
+  platform.pump();
+  const Point first = cellCentre(18, 3);
+  platform.mouse({MouseEvent::Kind::LeftDown, first.x, first.y, true});
+  for (int y = 3; y < 7; ++y)
+    for (int x = 18; x < 22; ++x) {
+      const Point p = cellCentre(x, y);
+      platform.mouse({MouseEvent::Kind::Move, p.x, p.y, true});
+    }
+  const Point last = cellCentre(21, 6);
+  platform.mouse({MouseEvent::Kind::LeftUp, last.x, last.y, false});
+  platform.action(EditorAction::SetPoint);
+  platform.pump();
+  expectCrateIn(true, "stroke");
+
+  // A new crate put down where the overlay saw free floor: red at once.
+  paintBox(4, 22, 7, 25, 1.0);
+  EXPECT_TRUE(reddish(cellPixel(5, 23)));
+  EXPECT_NE(platform.statusText().find("Differences: 1 changes"), std::string::npos) << platform.statusText();
 }
 
 // A whole-map change that keeps the world (a crop) leaves the overlay in its world place, with

@@ -277,5 +277,27 @@ TEST(FloodFill, PassesDiagonalGaps) {
   EXPECT_EQ(map.get(1, 0), 1.0);
 }
 
+TEST(CellBoxes, AUnionHoldsBothAndAnEmptyBoxAddsNothing) {
+  struct Case {
+    CellBox a, b, expected;
+  };
+  const CellBox empty{0, -1, 0, -1};
+  const Case cases[] = {
+      {{0, 4, 0, 3}, {2, 9, -5, 1}, {0, 9, -5, 3}},     // overlapping
+      {{-7, -3, 10, 12}, {5, 6, -2, -1}, {-7, 6, -2, 12}},  // apart
+      {{1, 2, 3, 4}, {0, 9, 0, 9}, {0, 9, 0, 9}},        // one inside the other
+      {empty, {-3, 8, 2, 5}, {-3, 8, 2, 5}},             // an empty box on either side
+      {{-3, 8, 2, 5}, {100, 50, 0, 0}, {-3, 8, 2, 5}},
+  };
+  for (const Case& c : cases)
+    for (const bool swapped : {false, true}) {
+      const CellBox u = swapped ? unionBox(c.b, c.a) : unionBox(c.a, c.b);
+      EXPECT_EQ(u.west, c.expected.west);
+      EXPECT_EQ(u.east, c.expected.east);
+      EXPECT_EQ(u.south, c.expected.south);
+      EXPECT_EQ(u.north, c.expected.north);
+    }
+}
+
 }  // namespace
 }  // namespace vintrel

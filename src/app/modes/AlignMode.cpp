@@ -69,16 +69,6 @@ std::int64_t boxCells(const CellBox& box) {
   return (std::int64_t{box.east} - box.west + 1) * (std::int64_t{box.north} - box.south + 1);
 }
 
-CellBox unionBox(CellBox a, const CellBox& b) {
-  if (a.east < a.west) return b;
-  if (b.east < b.west) return a;
-  a.west = std::min(a.west, b.west);
-  a.east = std::max(a.east, b.east);
-  a.south = std::min(a.south, b.south);
-  a.north = std::max(a.north, b.north);
-  return a;
-}
-
 // Where the overlay stands, as the motion of its cell-corner metres into the current map's.
 PlanePose overlayPose(const AppState& state) {
   return poseOfFrame(state.map->frame(), state.align.overlay->frame());
@@ -434,6 +424,14 @@ bool isAlignAction(EditorAction action) {
 
 bool overlayShown(const AppState& state) {
   return state.align.overlay != nullptr && inMapMode(state) && haveMap(state);
+}
+
+void mapEditedUnderOverlay(AppState& state) {
+  if (!state.align.overlay || !haveMap(state)) return;
+  // The search measured its verdict on the cells as they were: the status bar gives the score
+  // at the cells as they are now.
+  state.align.searched = false;
+  overlayMoved(state);
 }
 
 bool nudgeOverlay(AppState& state, int dx, int dy) {

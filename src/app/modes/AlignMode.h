@@ -30,6 +30,11 @@ bool nudgeOverlay(AppState& state, int dx, int dy);
 // Turns the overlay about its middle (anticlockwise positive); false when none is shown.
 bool turnOverlay(AppState& state, double degrees);
 
+// After the current map's cells were edited (a stroke, a box, a line, a fill, an average, an
+// undo or a redo) or its frame was set: the overlay's score and, while they are shown, the differences are taken
+// again against the cells as they are now. Nothing is done without an overlay.
+void mapEditedUnderOverlay(AppState& state);
+
 // True while an overlay is open and Map mode shows it.
 bool overlayShown(const AppState& state);
 

@@ -381,6 +381,7 @@ void mapInfo(AppState& state) {
   state.mapChanged = !state.history.atSaved();
   state.path.plannerMapReady = false;
   frameChanged(state, before);
+  mapEditedUnderOverlay(state);
   refreshStatus(state);
 }
 

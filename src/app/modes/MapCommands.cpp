@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/AppState.h"
+#include "app/modes/AlignMode.h"
 #include "app/modes/MapFileJob.h"
 #include "app/modes/MapMasks.h"
 #include "app/modes/ModeMessages.h"
@@ -285,7 +286,7 @@ Comparison comparisonOf(MapButton id) {
 void average(AppState& state, const GridMap& other) {
   state.history.begin(*state.map);
   state.map->averageInto(other, state.edit.averagedCount);
-  state.history.commit();
+  if (state.history.commit()) mapEditedUnderOverlay(state);
   state.mapChanged = true;
   if (state.path.plannedPath) state.path.plannedPath->clear();
   state.path.plannerMapReady = false;

@@ -227,7 +227,7 @@ void boxMouse(AppState& state, const MouseEvent& event) {
     history.begin(*target);
     view.setBoxAtPixelsIn(*target, r.left, r.bottom, r.right, r.top, state.edit.valueToSet);
   }
-  history.commit();
+  if (history.commit() && target == state.map.get()) mapEditedUnderOverlay(state);
   const int s = view.scale();
   const Rect dirty{r.left - s, r.top - s, r.right + s, r.bottom + s};
   markDirty(state, dirty);
@@ -280,7 +280,7 @@ void lineRelease(AppState& state) {
   MapHistory& history = paintHistory(state);
   history.begin(target);
   target.drawLine(x1 * 100, y1 * 100, x2 * 100, y2 * 100, state.edit.valueToSet, 100);
-  history.commit();
+  if (history.commit() && &target == state.map.get()) mapEditedUnderOverlay(state);
   notePainted(state);
   const Rect span = rectBetween(a, b);
   markDirty(state, Rect{span.left - 2, span.top - 2, span.right + 2, span.bottom + 2});
@@ -328,7 +328,7 @@ void fillPress(AppState& state, const MouseEvent& event) {
   MapHistory& history = paintHistory(state);
   history.begin(target);
   FillRect r = floodFillOver(map, target, x, y, state.edit.valueToSet, state.edit.tolerance);
-  history.commit();
+  if (history.commit() && &target == state.map.get()) mapEditedUnderOverlay(state);
   // One cell more on each side where the map goes on, so the neighbours' edges are redrawn.
   if (r.minX > map.extent(DIR_WEST)) --r.minX;
   if (r.maxX < map.extent(DIR_EAST)) ++r.maxX;
@@ -431,7 +431,7 @@ void mapToolMouse(AppState& state, const MouseEvent& event) {
   // Every release lets the cursor go, whatever the tool, and ends a point stroke's undo step.
   if (event.kind == MouseEvent::Kind::LeftUp) {
     if (state.platform) state.platform->freeCursor();
-    paintHistory(state).commit();
+    if (paintHistory(state).commit() && paintTarget(state) == state.map.get()) mapEditedUnderOverlay(state);
   }
   switch (state.tool) {
     case Tool::ZoomBox:
@@ -534,7 +534,10 @@ void undoMapEdit(AppState& state) {
   if (!state.history.undo(*state.map)) return;
   if (extent.changed(*state.map)) state.view.setMap(state.map.get());
   if (whole) mapReplaced(state, MapReplacement{before, state.map->frame(), sameWorld});
-  else frameChanged(state, before);
+  else {
+    frameChanged(state, before);
+    mapEditedUnderOverlay(state);
+  }
   afterHistoryMove(state);
 }
 
@@ -551,7 +554,10 @@ void redoMapEdit(AppState& state) {
   if (!state.history.redo(*state.map)) return;
   if (extent.changed(*state.map)) state.view.setMap(state.map.get());
   if (whole) mapReplaced(state, MapReplacement{before, state.map->frame(), sameWorld});
-  else frameChanged(state, before);
+  else {
+    frameChanged(state, before);
+    mapEditedUnderOverlay(state);
+  }
   afterHistoryMove(state);
 }
 
