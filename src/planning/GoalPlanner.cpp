@@ -39,7 +39,9 @@ constexpr std::uint32_t kNotOpen = 0xffffffffu;
 constexpr std::uint8_t kBlocked = 0;
 constexpr std::uint8_t kUnknown = 1;
 constexpr std::uint8_t kReadMap = 255;
-constexpr int kMarkBits = 10;  // search numbers up to 1000
+constexpr int kMarkBits = 10;
+// Pops between fetching a node's neighbourhood and expanding it: about a memory latency's worth.
+constexpr std::size_t kPrefetchAhead = 8;  // search numbers up to 1000
 constexpr std::uint16_t kNumberMask = (1u << kMarkBits) - 1;
 
 }  // namespace
@@ -182,6 +184,15 @@ bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown
 bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
   while (!open_.empty()) {
     node = open_.pop();
+    // The search waits on memory: the state of the cells around a node that comes a few pops
+    // later is fetched now.
+    if (const OpenNode* later = open_.upcoming(kPrefetchAhead)) {
+      const CellState* around = cells_.data() + later->cell;
+      for (const std::int64_t row : {-stride_, std::int64_t{0}, stride_}) {
+        __builtin_prefetch(around + row - 1, 1);
+        __builtin_prefetch(around + row + 1, 1);
+      }
+    }
     CellState& state = cells_[node.cell];
     if (state.openDepth != node.depth) continue;
     state.openDepth = kNotOpen;

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vintrel {
@@ -16,18 +17,25 @@ struct OpenNode {
 };
 
 // The goal planner's open list: lowest cost first, and among equal costs the node inserted last.
-// While no node is inserted below the cost last taken (the case for the goal planner's costs,
-// which rise by at least the step's share along every step) it is a radix queue on the bits of
-// the costs, whose buckets keep their nodes in insertion order (equal costs always share a
-// bucket, so a bucket's order is all the ties need); an insertion below that cost turns it into a
-// 4-ary heap for the rest of the search, its nodes numbered in that same order. Both take nodes
-// in the very same order.
+// While no node is inserted below the lowest cost of the run being taken (the case for the goal
+// planner's costs, which rise by at least the step's share along every step) it is a radix queue
+// on the bits of the costs: far nodes wait in buckets by the highest bit in which their cost
+// differs from that lowest cost, in insertion order, and the lowest bucket, once reached, is sorted
+// whole into a run taken from its end (the costs of a search's wave front are nearly all distinct,
+// so a bucket sorted by a stable radix sort on the few bits its costs differ in moves each node
+// once, where splitting buckets again would move it at every split). The run's order is known
+// ahead, so the search can fetch the state of the cells it is about to expand. An insertion below
+// that lowest cost, or into a long run, turns the queue into a 4-ary heap for the rest of the
+// search, its nodes numbered in insertion order among equal costs. Both take nodes in the very same
+// order.
 class OpenQueue {
  public:
   void clear() {
     for (auto& bucket : buckets_) bucket.clear();
+    run_.clear();
     heap_.clear();
     last_ = 0;
+    runTop_ = 0;
     filled_ = 0;
     size_ = 0;
     order_ = 0;
@@ -41,8 +49,17 @@ class OpenQueue {
       // Costs are never negative: their bits order them as numbers do.
       const std::uint64_t key = std::bit_cast<std::uint64_t>(node.f);
       if (node.f >= 0.0 && key >= last_) [[likely]] {
-        put(bucketOf(key), node);
-        return;
+        if (run_.empty() || key > runTop_) [[likely]] {
+          put(bucketOf(key), node);
+          return;
+        }
+        if (run_.size() <= kLongestRunInsert) {
+          // After every node of a higher or equal cost: the latest among equal costs goes first.
+          const auto at = std::partition_point(run_.begin(), run_.end(),
+                                               [&](const OpenNode& queued) { return queued.f >= node.f; });
+          run_.insert(at, node);
+          return;
+        }
       }
       becomeHeap();
     }
@@ -54,32 +71,32 @@ class OpenQueue {
     --size_;
     if (!radix_) [[unlikely]]
       return popHeap();
-    std::vector<OpenNode>& first = buckets_[0];
-    if (first.empty()) {
-      // The lowest bucket that holds nodes, from the marks of the buckets 1 to 64.
-      const auto i = static_cast<std::size_t>(std::countr_zero(filled_)) + 1;
-      filled_ &= filled_ - 1;
-      std::vector<OpenNode>& from = buckets_[i];
-      std::uint64_t lowest = UINT64_MAX;
-      for (const OpenNode& node : from) lowest = std::min(lowest, std::bit_cast<std::uint64_t>(node.f));
-      last_ = lowest;
-      // Every bucket below i is empty: the nodes keep their insertion order in their new buckets.
-      for (const OpenNode& node : from) put(bucketOf(std::bit_cast<std::uint64_t>(node.f)), node);
-      from.clear();
-    }
-    const OpenNode node = first.back();
-    first.pop_back();
+    if (run_.empty()) takeLowestBucket();
+    const OpenNode node = run_.back();
+    run_.pop_back();
     return node;
+  }
+
+  // The node that a pop will take after `ahead` others, where it is known already (nullptr
+  // otherwise); a hint only, as pushes may come before it.
+  const OpenNode* upcoming(std::size_t ahead) const {
+    return ahead < run_.size() ? &run_[run_.size() - 1 - ahead] : nullptr;
   }
 
   template <typename Visit>
   void forEach(Visit&& visit) const {
+    for (const OpenNode& node : run_) visit(node);
     for (const auto& bucket : buckets_)
       for (const OpenNode& node : bucket) visit(node);
     for (const Numbered& entry : heap_) visit(entry.node);
   }
 
  private:
+  // Runs longer than this take no insertions: the shift would cost more than the heap.
+  static constexpr std::size_t kLongestRunInsert = 64;
+  static constexpr int kDigitBits = 11;
+  static constexpr std::size_t kLongestComparisonSort = 1024;
+
   // A heap node and the number of its insertion (numbers rise).
   struct Numbered {
     OpenNode node;
@@ -98,8 +115,75 @@ class OpenQueue {
     return key == last_ ? 0 : 64 - static_cast<std::size_t>(std::countl_zero(key ^ last_));
   }
 
+  // Makes the lowest bucket that holds nodes the run: highest cost first, equal costs in insertion
+  // order. Every node of a higher bucket costs more than any of it, and stays in its bucket under
+  // the new lowest cost.
+  void takeLowestBucket() {
+    if (!buckets_[0].empty()) {
+      // Costs equal to the lowest: insertion order is the run's order.
+      run_.swap(buckets_[0]);
+      runTop_ = last_;
+      return;
+    }
+    const auto i = static_cast<std::size_t>(std::countr_zero(filled_)) + 1;
+    filled_ &= filled_ - 1;
+    std::vector<OpenNode>& from = buckets_[i];
+    std::uint64_t lowest = UINT64_MAX, highest = 0;
+    for (const OpenNode& node : from) {
+      const auto key = std::bit_cast<std::uint64_t>(node.f);
+      lowest = std::min(lowest, key);
+      highest = std::max(highest, key);
+    }
+    last_ = lowest;
+    runTop_ = highest;
+    // The bucket's costs agree in every bit from i up.
+    sortFalling(from, static_cast<int>(i));
+    run_.swap(from);
+    from.clear();
+  }
+
+  // Stable sort by falling cost on the low `bits` bits of the costs (the rest being equal).
+  void sortFalling(std::vector<OpenNode>& nodes, int bits) {
+    const std::size_t n = nodes.size();
+    if (n < 2) return;
+    if (n <= 32) {
+      for (std::size_t i = 1; i < n; ++i) {
+        const OpenNode node = nodes[i];
+        std::size_t j = i;
+        for (; j > 0 && nodes[j - 1].f < node.f; --j) nodes[j] = nodes[j - 1];
+        nodes[j] = node;
+      }
+      return;
+    }
+    if (n <= kLongestComparisonSort) {
+      // A radix pass costs its table's length whatever the count: short runs are merged instead.
+      std::stable_sort(nodes.begin(), nodes.end(), [](const OpenNode& a, const OpenNode& b) { return a.f > b.f; });
+      return;
+    }
+    scratch_.resize(n);
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kDigitBits) - 1;
+    std::vector<OpenNode>* source = &nodes;
+    std::vector<OpenNode>* target = &scratch_;
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+      // Complemented digits: rising order of the complement is falling order of the cost.
+      std::array<std::uint32_t, kMask + 1> count{};
+      for (const OpenNode& node : *source) ++count[(~std::bit_cast<std::uint64_t>(node.f) >> shift) & kMask];
+      // A digit that all share moves nothing.
+      if (count[(~std::bit_cast<std::uint64_t>(source->front().f) >> shift) & kMask] == n) continue;
+      std::uint32_t sum = 0;
+      for (std::uint32_t& c : count) sum += std::exchange(c, sum);
+      OpenNode* out = target->data();
+      for (const OpenNode& node : *source) out[count[(~std::bit_cast<std::uint64_t>(node.f) >> shift) & kMask]++] = node;
+      std::swap(source, target);
+    }
+    if (source != &nodes) nodes.swap(scratch_);
+  }
+
   void becomeHeap() {
     radix_ = false;
+    // Numbered in insertion order among equal costs: the run from its start, then the buckets.
+    for (const OpenNode& node : run_) pushHeap(Numbered{node, ++order_});
+    run_.clear();
     for (auto& bucket : buckets_) {
       for (const OpenNode& node : bucket) pushHeap(Numbered{node, ++order_});
       bucket.clear();
@@ -142,8 +226,12 @@ class OpenQueue {
   }
 
   std::array<std::vector<OpenNode>, 65> buckets_;
+  // The lowest bucket sorted: highest cost first, taken from the end.
+  std::vector<OpenNode> run_;
+  std::vector<OpenNode> scratch_;
   std::vector<Numbered> heap_;
-  std::uint64_t last_ = 0;
+  std::uint64_t last_ = 0;    // the lowest cost of the run (bits), which the buckets are split by
+  std::uint64_t runTop_ = 0;  // the run's highest cost (bits) when it was made
   std::uint64_t filled_ = 0;  // bit i - 1 set while bucket i (1 to 64) holds nodes
   std::size_t size_ = 0;
   std::uint64_t order_ = 0;

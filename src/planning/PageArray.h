@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "planning/PageBlock.h"
+#include "grid/PageBlock.h"
 
 namespace vintrel {
 

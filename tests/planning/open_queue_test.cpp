@@ -50,5 +50,88 @@ TEST(OpenQueue, TakesNodesInThePlannersOrderWithTiesAndFallingCosts) {
   }
 }
 
+// The lowest queued node in the planner's order, taken out of the reference list (kept in
+// insertion order): lowest cost, the last inserted among equal costs.
+OpenNode takeFirst(std::vector<OpenNode>& reference) {
+  auto first = reference.begin();
+  for (auto it = reference.begin(); it != reference.end(); ++it)
+    if (it->f <= first->f) first = it;
+  const OpenNode node = *first;
+  reference.erase(first);
+  return node;
+}
+
+// Wave fronts as a search makes them: thousands of nearly distinct costs a step above the wave
+// being taken (some exactly equal), pushed while that wave is taken; then, in one case, costs
+// that fall inside the wave being taken, short of its end and far from it. The queue must give the
+// literal order, and what it says is coming must come when no push intervenes.
+TEST(OpenQueue, TakesWaveFrontsOfDistinctCostsInOrderAndForetellsTheNextNodes) {
+  struct Case {
+    const char* name;
+    int waveSize;
+    int insideFromWave;  // from this wave on, every fifth push lands inside the wave being taken
+  };
+  for (const Case& c : {Case{"long waves", 3000, 99}, Case{"short waves", 40, 99}, Case{"pushes into the run", 3000, 3},
+                        Case{"pushes into short runs", 20, 2}}) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> fraction(0.0, 1.5);
+    std::vector<double> used;
+    const auto cost = [&](int wave) {
+      // One cost in ten repeats an earlier one of its wave.
+      const double f = !used.empty() && random() % 10 == 0 ? used[random() % used.size()] : 8.0 * wave + fraction(random);
+      used.push_back(f);
+      return f;
+    };
+    OpenQueue queue;
+    queue.clear();
+    std::vector<OpenNode> reference;
+    std::uint32_t inserted = 0;
+    const auto push = [&](double f) {
+      const OpenNode node{f, inserted, inserted % 5};
+      ++inserted;
+      queue.push(node);
+      reference.push_back(node);
+    };
+    for (int i = 0; i < c.waveSize; ++i) push(cost(0));
+    double floor = 0.0;
+    for (int wave = 0; wave < 6; ++wave) {
+      used.clear();
+      for (int i = 0; i < c.waveSize; ++i) {
+        const OpenNode expected = takeFirst(reference);
+        const OpenNode taken = queue.pop();
+        ASSERT_EQ(taken.cell, expected.cell) << "wave " << wave << " pop " << i;
+        ASSERT_EQ(taken.f, expected.f);
+        floor = taken.f;
+        if (wave >= c.insideFromWave && i % 5 == 0)
+          push(floor + (8.0 * wave + 1.5 - floor) * fraction(random) / 1.5);
+        else
+          push(cost(wave + 1));
+      }
+    }
+    // Nothing pushed any more: what the queue foretells is what it gives.
+    int foretold = 0;
+    while (!reference.empty()) {
+      const OpenNode* later = queue.upcoming(3);
+      const OpenNode expectedLater = later ? *later : OpenNode{};
+      std::vector<OpenNode> taken;
+      for (int k = 0; k < 4 && !reference.empty(); ++k) {
+        const OpenNode expected = takeFirst(reference);
+        taken.push_back(queue.pop());
+        ASSERT_EQ(taken.back().cell, expected.cell);
+      }
+      if (later) {
+        ASSERT_EQ(taken.size(), 4u);
+        EXPECT_EQ(taken.back().cell, expectedLater.cell);
+        ++foretold;
+      }
+    }
+    EXPECT_TRUE(queue.empty());
+    if (c.insideFromWave > 6) {
+      EXPECT_GT(foretold, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vintrel

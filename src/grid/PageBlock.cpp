@@ -1,7 +1,8 @@
-#include "planning/PageBlock.h"
+#include "grid/PageBlock.h"
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -12,10 +13,11 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kAlignment = 64;
 }  // namespace
 
-PageBlock::PageBlock(std::size_t bytes) : bytes_(bytes) {
+PageBlock::PageBlock(std::size_t bytes, bool zeroed) : bytes_(bytes) {
   if (bytes == 0) return;
   if (bytes < kHugePage) {
     memory_ = ::operator new(bytes, std::align_val_t{kAlignment});
+    if (zeroed) std::memset(memory_, 0, bytes);
     return;
   }
   void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

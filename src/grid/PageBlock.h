@@ -4,13 +4,16 @@
 
 namespace vintrel {
 
-// Untyped memory of a PageArray: a large block (2 MB and up) straight from the system in huge
-// pages where it offers them, a small one from the heap.
+// Untyped memory for a large array read at places all over it: a block of 2 MB and up straight
+// from the system, in huge pages where it offers them (the address translation of a scattered read
+// then seldom misses) and provided page by page, zeroed, as it is first written; a small block from
+// the heap, whose memory is reused from one calculation to the next.
 class PageBlock {
  public:
   PageBlock() = default;
+  // A small block is cleared to zero bytes when `zeroed` is set (a large one always reads zero).
   // Throws std::bad_alloc when the memory is refused, as a vector would.
-  explicit PageBlock(std::size_t bytes);
+  explicit PageBlock(std::size_t bytes, bool zeroed = false);
   ~PageBlock();
   PageBlock(const PageBlock&) = delete;
   PageBlock& operator=(const PageBlock&) = delete;
@@ -18,6 +21,7 @@ class PageBlock {
   PageBlock& operator=(PageBlock&& other) noexcept;
 
   void* data() const { return memory_; }
+  std::size_t bytes() const { return bytes_; }
 
  private:
   void release();
