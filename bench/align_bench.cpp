@@ -4,7 +4,8 @@
 // maps. Prints the success rate, the median error, how often a wrong answer was called
 // trustworthy (also blank maps and a corridor of identical rooms), and the time per pair of
 // each source. Options: --pairs N (default 100), --seed S, --large
-// (also a pair of 4000 x 4000 generated buildings).
+// (also a pair of 4000 x 4000 generated buildings), --source K (only the pairs of source K of
+// Willow, brc202d and the generated building: the same pairs as in a whole run), --verbose.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -174,11 +175,13 @@ int main(int argc, char** argv) {
   int pairs = 100;
   unsigned seed = 1;
   bool large = false, verbose = false;
+  int only = -1;  // the pairs of one source only (the same pairs as in a whole run)
   for (int k = 1; k < argc; ++k) {
     if (!std::strcmp(argv[k], "--pairs") && k + 1 < argc) pairs = std::atoi(argv[++k]);
     else if (!std::strcmp(argv[k], "--seed") && k + 1 < argc) seed = static_cast<unsigned>(std::atoi(argv[++k]));
     else if (!std::strcmp(argv[k], "--large")) large = true;
     else if (!std::strcmp(argv[k], "--verbose")) verbose = true;
+    else if (!std::strcmp(argv[k], "--source") && k + 1 < argc) only = std::atoi(argv[++k]);
   }
   std::vector<std::string> names{"ros/willow-2010-02-18-0.10.yaml", "movingai/brc202d.map"};
   std::vector<std::unique_ptr<GridMap>> sources;
@@ -201,6 +204,7 @@ int main(int argc, char** argv) {
     const double movRes = resolutions == 1 ? 0.05 : 0.1;
     testing::MapPair pair = testing::makePair(*sources[which], 0.55, overlap, yaw, refRes, movRes, random);
     testing::spoil(pair.moving, 0.01, 3, 2, movRes == 0.05 ? 10 : 5, random);
+    if (only >= 0 && static_cast<std::size_t>(only) != which) continue;
     if (verbose) std::printf("%s overlap %.2f yaw %.1f res %.2f/%.2f\n", names[which].c_str(), overlap, yaw * 180 / M_PI, refRes, movRes);
     runPair(pair, overlap >= 0.4 ? aligned : low, verbose);
     const Tally& last = overlap >= 0.4 ? aligned : low;

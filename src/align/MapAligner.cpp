@@ -17,9 +17,12 @@ namespace {
 
 // The coarsest level of the search spans about this many cells across the reference.
 constexpr double kCoarseCells = 128.0;
-// ... but keeps at least this many across the moving map while the reference stays small enough.
+// ... but keeps at least this many across the moving map while the reference stays small enough,
 constexpr double kLeastMovingCells = 24.0;
 constexpr std::int64_t kMostCoarseCells = 4'000'000;
+// ... and starts one level finer while the coarsest keeps less than this share of the moving map's
+// free area as free cells away from walls (see Pyramid).
+constexpr double kLeastFreeShare = 0.05;
 // A level's raster of the reference is kept whole up to this many cells, else read around a pose.
 constexpr std::int64_t kWholeLevelCells = 16'000'000;
 constexpr std::int64_t kMostLevelCells = 64'000'000;
@@ -29,8 +32,12 @@ constexpr std::size_t kLevelFree = 1500;
 // ... and at the coarsest, where the branch and bound reads them for every node it visits.
 constexpr std::size_t kCoarseFree = 400;
 constexpr std::size_t kCoarseObstacles = 400;
-// The coarse search keeps peaks scoring at least this share of the best one.
-constexpr double kPeakShare = 0.6;
+// The coarse search keeps peaks scoring at least this share of the best one. A rival the trust
+// rule weighs matches at least 0.8 of the best's obstacles at the maps' cells, and the coarse
+// level's wide likelihood brings scores closer together, not further apart.
+constexpr double kPeakShare = 0.8;
+// The coarse search's angle step, in steps of its level (see alignMaps).
+constexpr double kCoarseAngleSteps = 1.5;
 constexpr std::size_t kRefineObstacles = 20000;
 // What a moving free cell on a reference obstacle costs, against an obstacle on an obstacle.
 constexpr double kFreePenalty = 1.0;
@@ -325,26 +332,28 @@ class CoarseSearch {
     return options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed);
   }
 
-  // maxima_[h] at (i, j) of the padded grid: the largest likelihood in [i, i + 2^h) x
+  // maxima_[h] at (i, j) of the padded grid: the largest likelihood (in 255ths, rounded up, so
+  // that the grids of a large map stay in the processor's cache) in [i, i + 2^h) x
   // [j, j + 2^h) (0 off the raster); occupied_ marks the raster's occupied cells.
   void buildMaxima() {
     const CellRaster& raster = field_.raster;
     const std::size_t cells = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(rows_);
-    maxima_.assign(static_cast<std::size_t>(depth_) + 1, std::vector<float>(cells, 0.0f));
+    maxima_.assign(static_cast<std::size_t>(depth_) + 1, std::vector<std::uint8_t>(cells, 0));
     occupied_.assign(cells, 0);
     for (int j = 0; j < raster.height(); ++j)
       for (int i = 0; i < raster.width(); ++i) {
         const std::size_t at = index(i, j);
-        maxima_[0][at] = field_.likelihood[static_cast<std::size_t>(j) * raster.width() + i];
+        const float likelihood = field_.likelihood[static_cast<std::size_t>(j) * raster.width() + i];
+        maxima_[0][at] = static_cast<std::uint8_t>(std::clamp(std::ceil(likelihood * kSteps), 0.0f, kSteps));
         occupied_[at] = raster.at(i, j) == CellClass::Occupied ? 1 : 0;
       }
     for (int h = 1; h <= depth_; ++h) {
       const std::size_t half = std::size_t{1} << (h - 1);
-      const std::vector<float>& below = maxima_[static_cast<std::size_t>(h) - 1];
-      std::vector<float>& here = maxima_[static_cast<std::size_t>(h)];
+      const std::vector<std::uint8_t>& below = maxima_[static_cast<std::size_t>(h) - 1];
+      std::vector<std::uint8_t>& here = maxima_[static_cast<std::size_t>(h)];
       const std::size_t across = half * static_cast<std::size_t>(stride_);
       for (std::size_t at = 0; at < cells; ++at) {
-        float m = below[at];
+        std::uint8_t m = below[at];
         if (at + half < cells) m = std::max(m, below[at + half]);
         if (at + across < cells) m = std::max(m, below[at + across]);
         if (at + across + half < cells) m = std::max(m, below[at + across + half]);
@@ -360,12 +369,12 @@ class CoarseSearch {
   }
 
   double bound(const Node& node) const {
-    const float* grid = maxima_[static_cast<std::size_t>(node.depth)].data() + base(node);
+    const std::uint8_t* grid = maxima_[static_cast<std::size_t>(node.depth)].data() + base(node);
     const std::size_t n = level_.obstacles.size();
     const std::ptrdiff_t* o = &linear_[static_cast<std::size_t>(node.angle) * n];
-    float sum = 0.0f;
+    std::uint32_t sum = 0;
     for (std::size_t k = 0; k < n; ++k) sum += grid[o[k]];
-    return double(sum) / double(n);
+    return double(sum) / (double(kSteps) * double(n));
   }
 
   double leafScore(const Node& node) const {
@@ -445,7 +454,8 @@ class CoarseSearch {
   int padY_ = 0;
   int stride_ = 0;
   int rows_ = 0;
-  std::vector<std::vector<float>> maxima_;
+  static constexpr float kSteps = 255.0f;
+  std::vector<std::vector<std::uint8_t>> maxima_;
   std::vector<std::uint8_t> occupied_;
   std::vector<Leaf> best_;
   double bestScore_ = -1e300;
@@ -484,6 +494,14 @@ class Pyramid {
       level.angleStep = angleStepFor(level.obstacles, centroidOf(level.obstacles), level.refCell);
       levels_.push_back(std::move(level));
     }
+    // The map's structure sets how coarse the search may start: where a level's cells are as wide
+    // as the rooms, the rooms fill with walls and their free space is gone. The coarsest level
+    // kept holds at least a share of the finest one's free area as free cells away from walls.
+    const auto freeArea = [](const Level& level) {
+      return double(level.freeCells.size()) * level.cell * level.cell;
+    };
+    while (levels_.size() > 1 && freeArea(levels_.back()) < kLeastFreeShare * freeArea(levels_.front()))
+      levels_.pop_back();
     wholes_.resize(levels_.size());
     tried_.assign(levels_.size(), false);
     movingBox_ = movBox;
@@ -707,6 +725,9 @@ AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
   // The coarse search reads a sample of the obstacles (the level keeps them all for refining).
   Level coarseSample = coarse;
   coarseSample.obstacles = thinned(coarse.obstacles, kCoarseObstacles);
+  // ... at angles twice as far apart as the level's own: a point at the far edge is then at most a
+  // cell off at the angle between, the likelihood's width, and the next level turns in finer steps.
+  coarseSample.angleStep *= kCoarseAngleSteps;
   std::unique_ptr<RefField> local;
   const RefField* coarseField = pyramid.field(top, PlanePose{}, local);
   if (coarseField == nullptr || coarseField->distances.at(0, 0) >= DistanceField::kFar) {
