@@ -90,11 +90,6 @@ std::vector<T> thinned(const std::vector<T>& all, std::size_t most) {
   return out;
 }
 
-std::int64_t cellsOf(const CellBox& box) {
-  if (box.east < box.west || box.north < box.south) return 0;
-  return (std::int64_t{box.east} - box.west + 1) * (std::int64_t{box.north} - box.south + 1);
-}
-
 // Coarse cells need half a coarse side of occupied cells: a wall crossing one has that many,
 // scattered noise rarely does.
 int leastOccupied(int factor) { return std::max(1, factor / 2); }
@@ -472,7 +467,7 @@ class Pyramid {
     const CellBox movBox = mapBox(moving);
     const double refSpan = std::max(refBox.east - refBox.west + 1.0, refBox.north - refBox.south + 1.0) * refRes;
     const double movSpan = std::max(movBox.east - movBox.west + 1.0, movBox.north - movBox.south + 1.0) * movRes;
-    const double refArea = double(cellsOf(refBox)) * refRes * refRes;
+    const double refArea = double(cellCount(refBox)) * refRes * refRes;
     int coarsest = 0;
     while (refSpan / (base * std::ldexp(1.0, coarsest)) > kCoarseCells && coarsest < 20) ++coarsest;
     while (coarsest > 0 && movSpan / (base * std::ldexp(1.0, coarsest)) < kLeastMovingCells &&
@@ -481,7 +476,7 @@ class Pyramid {
     int finest = 0;
     // The moving map is read whole at each level: start where that fits.
     while (finest < coarsest &&
-           double(cellsOf(movBox)) / std::pow(std::ldexp(1.0, finest) * base / movRes, 2) >
+           double(cellCount(movBox)) / std::pow(std::ldexp(1.0, finest) * base / movRes, 2) >
                double(kMostLevelCells))
       ++finest;
     for (int k = finest; k <= coarsest; ++k) {
@@ -519,7 +514,7 @@ class Pyramid {
     const CellBox whole = mapBox(reference_);
     if (!tried_[k]) {
       tried_[k] = true;
-      const std::int64_t cells = cellsOf(whole) / (std::int64_t{level.refFactor} * level.refFactor);
+      const std::int64_t cells = cellCount(whole) / (std::int64_t{level.refFactor} * level.refFactor);
       if (cells <= kWholeLevelCells) {
         auto field = std::make_unique<RefField>();
         if (buildField(reference_, whole, level.refFactor, *field)) wholes_[k] = std::move(field);

@@ -13,16 +13,11 @@ constexpr std::int64_t kWholeFieldCells = 64'000'000;
 constexpr std::int64_t kMostObstacles = 2'000'000;
 constexpr std::int64_t kMostKnown = 1'000'000;
 
-std::int64_t boxCells(const CellBox& box) {
-  if (box.east < box.west || box.north < box.south) return 0;
-  return (std::int64_t{box.east} - box.west + 1) * (std::int64_t{box.north} - box.south + 1);
-}
-
 // Calls visit(x, y, kind) for every known cell of the map's box, row by row.
 template <typename Visit>
 void forKnownCells(const GridMap& map, Visit&& visit) {
   const CellBox box = mapBox(map);
-  if (boxCells(box) == 0) return;
+  if (cellCount(box) == 0) return;
   const std::int64_t width = std::int64_t{box.east} - box.west + 1;
   std::vector<double> row(static_cast<std::size_t>(width));
   for (int y = box.south; y <= box.north; ++y) {
@@ -44,9 +39,9 @@ PoseScorer::PoseScorer(const GridMap& reference, const GridMap& moving)
   // The moving map's cells, coarsened only when they would not fit.
   const CellBox movingBox = mapBox(moving);
   int factor = 1;
-  while (boxCells(movingBox) / (std::int64_t{factor} * factor) > kWholeFieldCells) factor *= 2;
+  while (cellCount(movingBox) / (std::int64_t{factor} * factor) > kWholeFieldCells) factor *= 2;
   CellRaster cells;
-  if (boxCells(movingBox) > 0) cells.read(moving, movingBox, factor, kWholeFieldCells);
+  if (cellCount(movingBox) > 0) cells.read(moving, movingBox, factor, kWholeFieldCells);
   const double side = factor * movingResolution_;
   sampleSide_ = side;
   // Outline cells with an occupied neighbour: a lone obstacle cell is noise, not a thing.
@@ -88,7 +83,7 @@ PoseScorer::PoseScorer(const GridMap& reference, const GridMap& moving)
   forKnownCells(reference, [&](int, int, CellClass) { ++refKnown; });
   referenceKnownArea_ = static_cast<double>(refKnown) * refResolution_ * refResolution_;
   const CellBox box = mapBox(reference);
-  if (boxCells(box) > 0 && boxCells(box) <= kWholeFieldCells) {
+  if (cellCount(box) > 0 && cellCount(box) <= kWholeFieldCells) {
     Field field;
     if (field.raster.read(reference, box, 1, kWholeFieldCells)) {
       field.distances = DistanceField(field.raster);

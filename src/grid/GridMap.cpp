@@ -33,6 +33,11 @@ CellBox unionOfExtents(const GridMap& a, const GridMap& b) {
                  std::max(a.extent(DIR_NORTH), b.extent(DIR_NORTH))};
 }
 
+std::int64_t cellCount(const CellBox& box) {
+  if (box.east < box.west || box.north < box.south) return 0;
+  return (std::int64_t{box.east} - box.west + 1) * (std::int64_t{box.north} - box.south + 1);
+}
+
 CellBox unionBox(CellBox a, const CellBox& b) {
   if (a.east < a.west) return b;
   if (b.east < b.west) return a;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "grid/Grid3D.h"
@@ -98,5 +99,7 @@ struct CellBox {
 CellBox unionOfExtents(const GridMap& a, const GridMap& b);
 // The smallest box holding both; a box whose east lies west of its west holds nothing.
 CellBox unionBox(CellBox a, const CellBox& b);
+// The number of cells in a box (0 for an empty one), without overflow for any int bounds.
+std::int64_t cellCount(const CellBox& box);
 
 }  // namespace vintrel

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <cmath>
 #include <set>
 #include <utility>
@@ -297,6 +300,18 @@ TEST(CellBoxes, AUnionHoldsBothAndAnEmptyBoxAddsNothing) {
       EXPECT_EQ(u.south, c.expected.south);
       EXPECT_EQ(u.north, c.expected.north);
     }
+}
+
+// Cells of a box: empty boxes (either side crossed) hold none, and the widest boxes int bounds
+// allow are counted without overflow.
+TEST(CellBoxes, CountsTheCellsOfABox) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  EXPECT_EQ(cellCount(CellBox{0, 4, 0, 3}), 20);
+  EXPECT_EQ(cellCount(CellBox{-7, -7, 10, 10}), 1);
+  EXPECT_EQ(cellCount(CellBox{0, -1, 0, 9}), 0);
+  EXPECT_EQ(cellCount(CellBox{0, 9, 5, 4}), 0);
+  EXPECT_EQ(cellCount(CellBox{kMin, kMax, 0, 0}), std::int64_t{1} << 32);
+  EXPECT_EQ(cellCount(CellBox{0, kMax, -1, 0}), (std::int64_t{1} << 31) * 2);
 }
 
 }  // namespace

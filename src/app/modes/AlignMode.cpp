@@ -64,11 +64,6 @@ Colour blend(Colour under, Colour over, int weight) {
   return {mix(under.red, over.red), mix(under.green, over.green), mix(under.blue, over.blue)};
 }
 
-std::int64_t boxCells(const CellBox& box) {
-  if (box.east < box.west || box.north < box.south) return 0;
-  return (std::int64_t{box.east} - box.west + 1) * (std::int64_t{box.north} - box.south + 1);
-}
-
 // Where the overlay stands, as the motion of its cell-corner metres into the current map's.
 PlanePose overlayPose(const AppState& state) {
   return poseOfFrame(state.map->frame(), state.align.overlay->frame());
@@ -92,7 +87,7 @@ bool computeDifferences(AppState& state) {
   GridMap placed(100, 1, current.defaultValue());
   placed.setCellBudget(current.cellBudget());
   auto differences = std::make_unique<MapDifferences>();
-  if (boxCells(box) == 0 || !current.canWalk(box) ||
+  if (cellCount(box) == 0 || !current.canWalk(box) ||
       !resampleInto(*align.overlay, current.frame(), box, placed) ||
       !diffMaps(placed, current, DiffOptions{}, *differences))
     return false;
@@ -165,7 +160,7 @@ void alignMapCommand(AppState& state) {
   }
   const CellBox box = mapBox(*overlay);
   int factor = 1;
-  while (boxCells(box) / (std::int64_t{factor} * factor) > kMostOverlayCells) factor *= 2;
+  while (cellCount(box) / (std::int64_t{factor} * factor) > kMostOverlayCells) factor *= 2;
   CellRaster classes;
   if (!classes.read(*overlay, box, factor, kMostOverlayCells)) {
     message(state, "Cannot show " + name + ": it is too large.", kAlignCaption);
