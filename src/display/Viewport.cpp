@@ -4,7 +4,11 @@
 #include <thread>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
@@ -33,6 +37,56 @@ inline double runSum(const double* cells, int run) {
   for (; i < run; ++i) a0 += cells[i];
   return (a0 + a1) + (a2 + a3);
 }
+
+// A narrow tile's table as whole numbers of one unit, a power of two. When every value is such a
+// number and no run of a tile's column can add up to 2^53 units, every partial sum runSum makes
+// is exact, so its result is the exact sum, whatever the order: the units give that sum from
+// the tile's codes without decoding a value. Trinary and raw maps' tables qualify; a table with
+// values like 0.1 does not, and its tiles are read decoded.
+class WholeUnits {
+ public:
+  // Whether the table's 256 values (entries not yet given read 0) qualify for runs of up to
+  // longestRun cells; remembers the last table asked about.
+  bool take(const double* table, int longestRun) {
+    if (table == table_) return ok_;
+    table_ = table;
+    ok_ = false;
+    int lowest = INT_MAX;
+    int highest = INT_MIN;
+    for (std::size_t code = 0; code < units_.size(); ++code) {
+      const double value = table[code];
+      if (!std::isfinite(value)) return false;
+      if (value == 0.0) continue;
+      int exponent = 0;
+      const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
+      const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+      lowest = std::min(lowest, exponent - 53 + std::countr_zero(mantissa));
+      highest = std::max(highest, exponent);
+    }
+    if (lowest == INT_MAX) lowest = highest = 0;  // every value zero
+    // Sums of fewer than 2^runBits values each under 2^(highest - lowest) units.
+    const int runBits = std::bit_width(static_cast<unsigned>(std::max(longestRun, 1)));
+    if (highest - lowest + runBits > 53 || lowest < -1000 || highest > 1000) return false;
+    unit_ = std::ldexp(1.0, lowest);
+    for (std::size_t code = 0; code < units_.size(); ++code)
+      units_[code] = static_cast<std::int64_t>(std::ldexp(table[code], -lowest));
+    ok_ = true;
+    return true;
+  }
+
+  // runSum of the values of count codes.
+  double sum(const std::uint8_t* codes, int count) const {
+    std::int64_t total = 0;
+    for (int k = 0; k < count; ++k) total += units_[codes[k]];
+    return static_cast<double>(total) * unit_;
+  }
+
+ private:
+  const double* table_ = nullptr;
+  bool ok_ = false;
+  double unit_ = 1.0;
+  std::array<std::int64_t, 256> units_{};
+};
 
 // Pixel and cell arithmetic is done in 64 bits; results that leave the plane are pinned here,
 // well outside any window, so that they can never pass as cells of it.
@@ -659,6 +713,21 @@ bool Viewport::sumPixelRows(int firstRow, int lastRow) {
   if (pending.empty()) return true;
 
   TileCursor cursor;
+  WholeUnits units;
+  // The cells of the tile at (x, y) from there on: the codes of a narrow tile whose table sums
+  // in units, else the values; false outside the tiles.
+  const double* table = nullptr;
+  const auto tileCells = [&](std::int64_t x, int y, int& rows, int& columns, std::ptrdiff_t& stride,
+                             const std::uint8_t*& codes, const double*& cells) {
+    codes = map_->denseCodes(static_cast<int>(x), y, 0, rows, columns, stride, table, cursor);
+    if (codes && units.take(table, map_->tileSize())) {
+      cells = nullptr;
+      return rows > 0;
+    }
+    codes = nullptr;
+    cells = map_->denseColumns(static_cast<int>(x), y, 0, rows, columns, stride, cursor);
+    return cells != nullptr && rows > 0;
+  };
   std::vector<Row> open;  // the rows over the current row of tiles, bottom first
   // One open row's part of a column in this row of tiles: where it starts and how many cells.
   struct Part {
@@ -672,9 +741,9 @@ bool Viewport::sumPixelRows(int firstRow, int lastRow) {
   for (int y = static_cast<int>(pending.front().ya); y <= yHigh;) {
     int bandRows = 0, columns = 0;
     std::ptrdiff_t stride = 0;
-    if (!map_->denseColumns(static_cast<int>(rowXa), y, 0, bandRows, columns, stride, cursor) ||
-        bandRows <= 0)
-      return false;
+    const std::uint8_t* codes = nullptr;
+    const double* cells = nullptr;
+    if (!tileCells(rowXa, y, bandRows, columns, stride, codes, cells)) return false;
     const int bandTop = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + bandRows - 1, yHigh));
     while (next < pending.size() && pending[next].ya <= bandTop) {
       open.push_back(std::move(pending[next++]));
@@ -688,14 +757,19 @@ bool Viewport::sumPixelRows(int firstRow, int lastRow) {
     }
     for (std::int64_t x = rowXa; x <= rowXb;) {
       int rows = 0;
-      const double* cells =
-          map_->denseColumns(static_cast<int>(x), y, 0, rows, columns, stride, cursor);
-      if (!cells || rows != bandRows || columns <= 0) return false;
+      if (!tileCells(x, y, rows, columns, stride, codes, cells) || rows != bandRows || columns <= 0)
+        return false;
       const auto first = static_cast<std::size_t>(x - rowXa);
       const int count = static_cast<int>(std::min<std::int64_t>(columns, rowXb - x + 1));
-      for (int c = 0; c < count; ++c, cells += stride)
-        for (const Part& part : parts)
-          part.sums[first + static_cast<std::size_t>(c)] += runSum(cells + part.offset, part.count);
+      if (codes) {
+        for (int c = 0; c < count; ++c, codes += stride)
+          for (const Part& part : parts)
+            part.sums[first + static_cast<std::size_t>(c)] += units.sum(codes + part.offset, part.count);
+      } else {
+        for (int c = 0; c < count; ++c, cells += stride)
+          for (const Part& part : parts)
+            part.sums[first + static_cast<std::size_t>(c)] += runSum(cells + part.offset, part.count);
+      }
       x += count;
     }
     // Rows whose top lies in this row of tiles are whole.
