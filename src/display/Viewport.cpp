@@ -1,5 +1,9 @@
 #include "display/Viewport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <system_error>
 #include <thread>
 
@@ -68,24 +72,101 @@ class WholeUnits {
     const int runBits = std::bit_width(static_cast<unsigned>(std::max(longestRun, 1)));
     if (highest - lowest + runBits > 53 || lowest < -1000 || highest > 1000) return false;
     unit_ = std::ldexp(1.0, lowest);
-    for (std::size_t code = 0; code < units_.size(); ++code)
+    few_ = 0;
+    bool small = true;
+    for (std::size_t code = 0; code < units_.size(); ++code) {
       units_[code] = static_cast<std::int64_t>(std::ldexp(table[code], -lowest));
+      if (units_[code] == 0) continue;
+      small = small && units_[code] > 0 && units_[code] < 256 && few_ < kFew;
+      if (few_ < kFew) {
+        fewCodes_[static_cast<std::size_t>(few_)] = static_cast<std::uint8_t>(code);
+        fewUnits_[static_cast<std::size_t>(few_)] = static_cast<std::uint8_t>(units_[code] & 0xff);
+      }
+      ++few_;
+    }
+    if (!small) few_ = -1;
     ok_ = true;
     return true;
   }
 
-  // runSum of the values of count codes.
-  double sum(const std::uint8_t* codes, int count) const {
-    std::int64_t total = 0;
-    for (int k = 0; k < count; ++k) total += units_[codes[k]];
-    return static_cast<double>(total) * unit_;
+  // runSum of the values of the count codes from codes on; the bytes from lo to hi (exclusive)
+  // may be read.
+  double sum(const std::uint8_t* codes, int count, const std::uint8_t* lo,
+             const std::uint8_t* hi) const {
+#if defined(__SSE2__)
+    if (few_ >= 0 && hi - lo >= 16) return static_cast<double>(fewSum(codes, count, lo, hi)) * unit_;
+#else
+    (void)lo;
+    (void)hi;
+#endif
+    // Whole numbers add in any order: four running totals keep the loads from waiting on one
+    // another.
+    std::int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+      t0 += units_[codes[k]];
+      t1 += units_[codes[k + 1]];
+      t2 += units_[codes[k + 2]];
+      t3 += units_[codes[k + 3]];
+    }
+    for (; k < count; ++k) t0 += units_[codes[k]];
+    return static_cast<double>((t0 + t1) + (t2 + t3)) * unit_;
   }
 
  private:
+  // Tables with at most this many codes of other than zero units, each under 256 units, are
+  // summed sixteen codes at a time: each code's units put in its bytes, the bytes added.
+  static constexpr int kFew = 4;
+
+#if defined(__SSE2__)
+  // The units of sixteen codes, the bytes outside keep (0xff) counting none.
+  std::int64_t fewChunk(__m128i codes, __m128i keep) const {
+    __m128i units = _mm_setzero_si128();
+    for (int f = 0; f < few_; ++f) {
+      const __m128i match =
+          _mm_cmpeq_epi8(codes, _mm_set1_epi8(static_cast<char>(fewCodes_[static_cast<std::size_t>(f)])));
+      units = _mm_or_si128(
+          units, _mm_and_si128(match, _mm_set1_epi8(static_cast<char>(fewUnits_[static_cast<std::size_t>(f)]))));
+    }
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(units, keep), _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+  }
+
+  // The units of count codes, sixteen at a time; a run's last few come from sixteen bytes that
+  // end with it (or start with it, near the start of what may be read), the others not counted.
+  std::int64_t fewSum(const std::uint8_t* codes, int count, const std::uint8_t* lo,
+                      const std::uint8_t* hi) const {
+    const __m128i all = _mm_set1_epi8(static_cast<char>(0xff));
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    std::int64_t total = 0;
+    int k = 0;
+    for (; k + 16 <= count; k += 16)
+      total += fewChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + k)), all);
+    const int rest = count - k;
+    if (rest == 0) return total;
+    const std::uint8_t* end = codes + count;
+    if (end - 16 >= lo) {
+      // The last rest bytes of sixteen that end with the run.
+      const __m128i keep = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - rest)));
+      total += fewChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), keep);
+    } else if (codes + k + 16 <= hi) {
+      // The first rest bytes of sixteen that start with them.
+      const __m128i keep = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(rest)));
+      total += fewChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + k)), keep);
+    } else {
+      for (; k < count; ++k) total += units_[codes[k]];
+    }
+    return total;
+  }
+#endif
+
   const double* table_ = nullptr;
   bool ok_ = false;
   double unit_ = 1.0;
   std::array<std::int64_t, 256> units_{};
+  int few_ = -1;  // codes of other than zero units when there are few and small; -1 otherwise
+  std::array<std::uint8_t, kFew> fewCodes_{};
+  std::array<std::uint8_t, kFew> fewUnits_{};
 };
 
 // Pixel and cell arithmetic is done in 64 bits; results that leave the plane are pinned here,
@@ -717,11 +798,14 @@ bool Viewport::sumPixelRows(int firstRow, int lastRow) {
   // The cells of the tile at (x, y) from there on: the codes of a narrow tile whose table sums
   // in units, else the values; false outside the tiles.
   const double* table = nullptr;
+  const int side = map_->tileSize();
+  const std::uint8_t* tileCodes = nullptr;  // the codes tile's layer: side * side bytes
   const auto tileCells = [&](std::int64_t x, int y, int& rows, int& columns, std::ptrdiff_t& stride,
                              const std::uint8_t*& codes, const double*& cells) {
     codes = map_->denseCodes(static_cast<int>(x), y, 0, rows, columns, stride, table, cursor);
-    if (codes && units.take(table, map_->tileSize())) {
+    if (codes && units.take(table, side)) {
       cells = nullptr;
+      tileCodes = codes - (static_cast<std::ptrdiff_t>(side - columns) * side + (side - rows));
       return rows > 0;
     }
     codes = nullptr;
@@ -764,7 +848,9 @@ bool Viewport::sumPixelRows(int firstRow, int lastRow) {
       if (codes) {
         for (int c = 0; c < count; ++c, codes += stride)
           for (const Part& part : parts)
-            part.sums[first + static_cast<std::size_t>(c)] += units.sum(codes + part.offset, part.count);
+            part.sums[first + static_cast<std::size_t>(c)] +=
+                units.sum(codes + part.offset, part.count, tileCodes,
+                          tileCodes + static_cast<std::ptrdiff_t>(side) * side);
       } else {
         for (int c = 0; c < count; ++c, cells += stride)
           for (const Part& part : parts)
