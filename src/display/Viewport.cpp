@@ -78,10 +78,13 @@ class WholeUnits {
       units_[code] = static_cast<std::int64_t>(std::ldexp(table[code], -lowest));
       if (units_[code] == 0) continue;
       small = small && units_[code] > 0 && units_[code] < 256 && few_ < kFew;
+#if defined(__SSE2__)
       if (few_ < kFew) {
-        fewCodes_[static_cast<std::size_t>(few_)] = static_cast<std::uint8_t>(code);
-        fewUnits_[static_cast<std::size_t>(few_)] = static_cast<std::uint8_t>(units_[code] & 0xff);
+        fewCodes_[few_] = _mm_set1_epi8(static_cast<char>(code));
+        fewUnits_[few_] =
+            _mm_set1_epi8(static_cast<char>(static_cast<std::uint8_t>(units_[code] & 0xff)));
       }
+#endif
       ++few_;
     }
     if (!small) few_ = -1;
@@ -123,10 +126,7 @@ class WholeUnits {
   std::int64_t fewChunk(__m128i codes, __m128i keep) const {
     __m128i units = _mm_setzero_si128();
     for (int f = 0; f < few_; ++f) {
-      const __m128i match =
-          _mm_cmpeq_epi8(codes, _mm_set1_epi8(static_cast<char>(fewCodes_[static_cast<std::size_t>(f)])));
-      units = _mm_or_si128(
-          units, _mm_and_si128(match, _mm_set1_epi8(static_cast<char>(fewUnits_[static_cast<std::size_t>(f)]))));
+      units = _mm_or_si128(units, _mm_and_si128(_mm_cmpeq_epi8(codes, fewCodes_[f]), fewUnits_[f]));
     }
     const __m128i sums = _mm_sad_epu8(_mm_and_si128(units, keep), _mm_setzero_si128());
     return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
@@ -137,7 +137,6 @@ class WholeUnits {
   std::int64_t fewSum(const std::uint8_t* codes, int count, const std::uint8_t* lo,
                       const std::uint8_t* hi) const {
     const __m128i all = _mm_set1_epi8(static_cast<char>(0xff));
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     std::int64_t total = 0;
     int k = 0;
     for (; k + 16 <= count; k += 16)
@@ -147,11 +146,11 @@ class WholeUnits {
     const std::uint8_t* end = codes + count;
     if (end - 16 >= lo) {
       // The last rest bytes of sixteen that end with the run.
-      const __m128i keep = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - rest)));
+      const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + rest));
       total += fewChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), keep);
     } else if (codes + k + 16 <= hi) {
       // The first rest bytes of sixteen that start with them.
-      const __m128i keep = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(rest)));
+      const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + 32 - rest));
       total += fewChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + k)), keep);
     } else {
       for (; k < count; ++k) total += units_[codes[k]];
@@ -165,8 +164,15 @@ class WholeUnits {
   double unit_ = 1.0;
   std::array<std::int64_t, 256> units_{};
   int few_ = -1;  // codes of other than zero units when there are few and small; -1 otherwise
-  std::array<std::uint8_t, kFew> fewCodes_{};
-  std::array<std::uint8_t, kFew> fewUnits_{};
+#if defined(__SSE2__)
+  __m128i fewCodes_[kFew] = {};  // each code in every byte
+  __m128i fewUnits_[kFew] = {};  // its units in every byte
+  // Sixteen bytes from kKeep + n keep the last n of sixteen; from kKeep + 32 - n, the first n.
+  static constexpr std::array<std::uint8_t, 48> kKeep = {
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+#endif
 };
 
 // Pixel and cell arithmetic is done in 64 bits; results that leave the plane are pinned here,
