@@ -166,6 +166,35 @@ class Grid3D {
     }
   }
 
+  // Reads rows rows of count cells, row r eastwards from (x, yTop - r) on one layer, each cell's
+  // value through byteOf into out + r * outStride: byteOf of what getRow reads, but a narrow
+  // tile's cells take the byte of their code, byteOf called once a code of the table rather than
+  // once a cell (an image writer's rows). A band inside the bounds and within one row of tiles is
+  // read a tile at a time, in the order the tile holds its cells. byteOf must give one byte for
+  // one value; x + count - 1 must fit an int. Leaves the lookup caches alone, as getRow does.
+  template <typename ByteOf>
+  void getRowsBytes(std::uint8_t* out, std::size_t outStride, int count, int rows, int x,
+                    int yTop, int layer, ByteOf byteOf) const {
+    if (count <= 0 || rows <= 0) return;
+    const std::int64_t yLow = std::int64_t{yTop} - rows + 1;
+    const std::int64_t east = std::int64_t{x} + count - 1;
+    if constexpr (TileType::kDense) {
+      if (layer >= 0 && layer < layers_ && yLow >= std::int64_t{INT32_MIN} &&
+          east <= std::int64_t{INT32_MAX} && inBounds(x, yTop) &&
+          inBounds(static_cast<int>(east), static_cast<int>(yLow)) &&
+          tileOrigin(yTop) == tileOrigin(static_cast<int>(yLow))) {
+        readBandBytes(out, outStride, count, rows, x, yTop, layer, byteOf);
+        return;
+      }
+    }
+    std::vector<Cell> cells(static_cast<std::size_t>(count));
+    for (int r = 0; r < rows && std::int64_t{yTop} - r >= std::int64_t{INT32_MIN}; ++r) {
+      getRow(cells.data(), count, x, yTop - r, layer);
+      std::uint8_t* line = out + static_cast<std::size_t>(r) * outStride;
+      for (int k = 0; k < count; ++k) line[k] = byteOf(cells[static_cast<std::size_t>(k)]);
+    }
+  }
+
   // Writes count cells eastwards from (x, y) on one layer, cell k taking levels[pixels[k]]: a row
   // of an 8-bit image through its table of 256 values (levels holds 256). The same as setRow of
   // those values, but narrow tiles take the pixels' codes straight, without a search per cell.
@@ -605,6 +634,46 @@ class Grid3D {
     }
     status_ = 0;
     return true;
+  }
+
+  // getRowsBytes' band inside the bounds and within one row of tiles, a tile at a time.
+  template <typename ByteOf>
+  void readBandBytes(std::uint8_t* out, std::size_t outStride, int count, int rows, int x,
+                     int yTop, int layer, ByteOf byteOf) const {
+    std::array<std::uint8_t, 256> byCode{};
+    const Cell* byCodeTable = nullptr;  // the table byCode was made from
+    const std::uint8_t defaultByte = byteOf(default_);
+    const auto step = static_cast<std::size_t>(tileSize_);
+    for (int done = 0; done < count;) {
+      const int cx = x + done;
+      const TileType* tile = findTile(cx, yTop);
+      const int i0 = static_cast<int>(std::int64_t{cx} - tileOrigin(cx));
+      const int n = std::min(count - done, tileSize_ - i0);
+      std::uint8_t* to = out + done;
+      if (!tile) {
+        for (int r = 0; r < rows; ++r)
+          std::fill_n(to + static_cast<std::size_t>(r) * outStride, n, defaultByte);
+      } else if (tile->narrow()) {
+        if (tile->table() != byCodeTable) {
+          byCodeTable = tile->table();
+          for (std::size_t code = 0; code < byCode.size(); ++code)
+            byCode[code] = byteOf(byCodeTable[code]);
+        }
+        const std::uint8_t* codes = tile->codes() + tile->offset(i0, yTop - tile->originY(), layer);
+        for (int r = 0; r < rows; ++r) {
+          std::uint8_t* line = to + static_cast<std::size_t>(r) * outStride;
+          const std::uint8_t* from = codes - r;
+          for (int k = 0; k < n; ++k) line[k] = byCode[from[static_cast<std::size_t>(k) * step]];
+        }
+      } else {
+        const int jTop = yTop - tile->originY();
+        for (int r = 0; r < rows; ++r) {
+          std::uint8_t* line = to + static_cast<std::size_t>(r) * outStride;
+          for (int k = 0; k < n; ++k) line[k] = byteOf(tile->get(i0 + k, jTop - r, layer));
+        }
+      }
+      done += n;
+    }
   }
 
   // Points the reader's cursor at the tile holding (x, y), looked up only when the cell lies in

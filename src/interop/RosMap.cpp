@@ -32,6 +32,10 @@ namespace {
 // A map's .yaml is a few lines; anything much longer is not one.
 constexpr std::uintmax_t kMaxYamlBytes = 1u << 20;
 
+// Grey image rows read or written at a time: as many as fill a row of tiles, the buffer kept near
+// this.
+constexpr std::size_t kBandBytes = std::size_t{4} << 20;
+
 // Pixel levels the ROS map saver writes.
 constexpr std::uint8_t kOccupiedPixel = 0;
 constexpr std::uint8_t kFreePixel = 254;
@@ -299,9 +303,6 @@ class PixelValues {
  private:
   std::array<double, 766 * 2> values_{};
 };
-
-// A grey image's rows read at a time: as many as fill a row of tiles, the buffer kept near this.
-constexpr std::size_t kBandBytes = std::size_t{4} << 20;
 
 // Reads the image's rows straight into a new map shaped like the given one, bottom-left pixel at
 // (west, south); the map takes the new cells only when every row was read, so a file that ends
@@ -630,14 +631,24 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
     const std::string header =
         "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    std::vector<std::uint8_t> pixels(cells.size());
-    for (std::int64_t y = north; out && y >= south; --y) {
-      if (!continueFileWork(static_cast<std::uint64_t>(north - y), static_cast<std::uint64_t>(height)))
-        return false;
-      map.getRow(cells.data(), columns, west, static_cast<int>(y));
-      for (std::size_t x = 0; x < cells.size(); ++x) pixels[x] = pixelOf(cells[x]);
+    // Bands of rows that end where a row of tiles ends, read a tile at a time, each code of the
+    // map's table turned into its pixel once.
+    const int tileSize = map.tileSize();
+    const auto bandRows = static_cast<int>(std::clamp<std::size_t>(
+        kBandBytes / cells.size(), 1, static_cast<std::size_t>(tileSize)));
+    std::vector<std::uint8_t> pixels(cells.size() * static_cast<std::size_t>(bandRows));
+    for (std::int64_t y = north; out && y >= south;) {
+      const int inTile = static_cast<int>(((y % tileSize) + tileSize) % tileSize) + 1;
+      const int band = static_cast<int>(std::min<std::int64_t>({bandRows, inTile, y - south + 1}));
+      for (int r = 0; r < band; ++r)
+        if (!continueFileWork(static_cast<std::uint64_t>(north - y + r),
+                              static_cast<std::uint64_t>(height)))
+          return false;
+      map.getRowsBytes(pixels.data(), cells.size(), columns, band, west, static_cast<int>(y), 0,
+                       pixelOf);
       out.write(reinterpret_cast<const char*>(pixels.data()),
-                static_cast<std::streamsize>(pixels.size()));
+                static_cast<std::streamsize>(cells.size() * static_cast<std::size_t>(band)));
+      y -= band;
     }
     return static_cast<bool>(out);
   };

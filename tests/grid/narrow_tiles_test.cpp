@@ -272,6 +272,59 @@ TEST(NarrowTiles, BandsOfImageRowsWriteWhatTheirRowsWould) {
   }
 }
 
+// Bands of rows read as bytes give the byte of every value get reads, over narrow tiles (each of
+// the table's codes turned into its byte once), wide tiles, tiles never made and cells outside the
+// bounds, for bands within a row of tiles and across rows of them.
+TEST(NarrowTiles, BandsReadAsBytesGiveEachCellsByte) {
+  GridMap map(50, 1, 0.5);
+  std::mt19937 random(5);
+  const double few[] = {0.0, 1.0, 0.25, -0.0};
+  // Narrow tiles with few values over most of the box; one tile that holds more values than the
+  // table can index turns wide; the tiles east of x = 300 are never written.
+  for (int y = -80; y < 120; ++y)
+    for (int x = -60; x < 300; ++x) ASSERT_TRUE(map.set(few[random() % 4], x, y));
+  for (int k = 0; k < 400; ++k) ASSERT_TRUE(map.set(10.0 + k, 100 + k % 50, 50 + k / 50));
+  ASSERT_TRUE(map.set(0.5, 460, 130));
+  const auto byteOf = [](double value) {
+    const std::uint64_t bits = bitsOf(value);
+    return static_cast<std::uint8_t>((bits >> 52) ^ (bits >> 44) ^ bits);
+  };
+  struct Band {
+    const char* name;
+    int x, yTop, count, rows;
+  };
+  const Band bands[] = {
+      {"a row of tiles, narrow and wide", -50, 99, 400, 50},
+      {"part of a row of tiles", -60, 73, 360, 20},
+      {"across rows of tiles", -60, 110, 300, 77},
+      {"past the bounds", -200, 200, 900, 30},
+      {"tiles never made", 310, 49, 140, 50},
+  };
+  for (const Band& band : bands) {
+    SCOPED_TRACE(band.name);
+    const std::size_t stride = static_cast<std::size_t>(band.count) + 3;
+    std::vector<std::uint8_t> out(stride * static_cast<std::size_t>(band.rows), 0x5a);
+    int calls = 0;
+    map.getRowsBytes(out.data(), stride, band.count, band.rows, band.x, band.yTop, 0,
+                     [&](double value) {
+                       ++calls;
+                       return byteOf(value);
+                     });
+    for (int r = 0; r < band.rows; ++r) {
+      for (int k = 0; k < band.count; ++k)
+        ASSERT_EQ(out[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(k)],
+                  byteOf(map.get(band.x + k, band.yTop - r)))
+            << band.x + k << ", " << band.yTop - r;
+      for (std::size_t pad = static_cast<std::size_t>(band.count); pad < stride; ++pad)
+        ASSERT_EQ(out[static_cast<std::size_t>(r) * stride + pad], 0x5a);  // nothing past a row
+    }
+    if (std::string(band.name) == "part of a row of tiles") {
+      // Narrow tiles only, and the one wide tile: far fewer calls than cells.
+      EXPECT_LT(calls, 2 * 256 + 50 * 20);
+    }
+  }
+}
+
 TEST(NarrowTiles, WideningPastTheMemoryLimitThrowsAndChangesNothing) {
   GridMap map(100, 1, 0.5);
   std::vector<double> row(256);
