@@ -746,17 +746,29 @@ class Grid3D {
     const auto step = static_cast<std::size_t>(tileSize_);
     for (int attempt = 0; attempt < 2; ++attempt) {
       const std::uint16_t* table = codes.codes.data();
-      std::uint16_t unresolved = 0;  // every code OR-ed: above 0xff when a level had none
+      // Every code OR-ed, in two chains that do not wait on each other: above 0xff when a level
+      // had none.
+      std::uint16_t unresolved = 0;
+      std::uint16_t unresolvedOdd = 0;
       for (int r = 0; r < rows; ++r) {
         const std::uint8_t* run = band + static_cast<std::size_t>(r) * rowStride;
         std::uint8_t* out = base + (jTop - r);
-        for (int k = 0; k < n; ++k) {
+        int k = 0;
+        for (; k + 2 <= n; k += 2) {
+          const std::uint16_t even = table[run[k]];
+          const std::uint16_t odd = table[run[k + 1]];
+          unresolved |= even;
+          unresolvedOdd |= odd;
+          out[static_cast<std::size_t>(k) * step] = static_cast<std::uint8_t>(even);
+          out[static_cast<std::size_t>(k + 1) * step] = static_cast<std::uint8_t>(odd);
+        }
+        if (k < n) {
           const std::uint16_t code = table[run[k]];
           unresolved |= code;
           out[static_cast<std::size_t>(k) * step] = static_cast<std::uint8_t>(code);
         }
       }
-      if (unresolved <= 0xff) return true;
+      if ((unresolved | unresolvedOdd) <= 0xff) return true;
       for (int r = 0; r < rows; ++r) {
         const std::uint8_t* run = band + static_cast<std::size_t>(r) * rowStride;
         for (int k = 0; k < n; ++k)

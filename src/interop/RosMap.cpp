@@ -33,8 +33,9 @@ namespace {
 constexpr std::uintmax_t kMaxYamlBytes = 1u << 20;
 
 // Grey image rows read or written at a time: as many as fill a row of tiles, the buffer kept near
-// this.
-constexpr std::size_t kBandBytes = std::size_t{4} << 20;
+// this (a row of tiles filled in a few bands costs no more, and the buffer adds to the peak of a
+// load).
+constexpr std::size_t kBandBytes = std::size_t{256} << 10;
 
 // Pixel levels the ROS map saver writes.
 constexpr std::uint8_t kOccupiedPixel = 0;
