@@ -169,15 +169,23 @@ void BM_Baseline_ReadPgmIntoFlatBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_ReadPgmIntoFlatBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A map of the application's shape read from the named file; error says why it was not.
+std::unique_ptr<GridMap> readMap(const std::string& name, std::string& error) {
+  auto map = std::make_unique<GridMap>(100, 1, 0.5);
+  std::string warning;
+  if (!readRosMap(path(name), *map, error, warning)) return nullptr;
+  return map;
+}
+
 void loadInto(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
-    GridMap map(100, 1, 0.5);
     std::string error;
-    std::string warning;
-    if (!readRosMap(path(name), map, error, warning)) {
+    const std::unique_ptr<GridMap> read = readMap(name, error);
+    if (!read) {
       state.SkipWithError(error.c_str());
       return;
     }
+    const GridMap& map = *read;
     benchmark::DoNotOptimize(map.get(gWidth / 2, gHeight / 2));
     state.counters["map_MB"] = static_cast<double>(map.heldBytes()) / 1e6;
   }
@@ -194,11 +202,12 @@ const GridMap& loaded(const std::string& name) {
   static std::map<std::string, std::unique_ptr<GridMap>> maps;
   auto& map = maps[name];
   if (!map) {
-    map = std::make_unique<GridMap>(100, 1, 0.5);
     std::string error;
-    std::string warning;
-    if (!readRosMap(path(name), *map, error, warning))
+    map = readMap(name, error);
+    if (!map) {
       std::fprintf(stderr, "cannot read %s: %s\n", name.c_str(), error.c_str());
+      map = std::make_unique<GridMap>(100, 1, 0.5);
+    }
   }
   return *map;
 }
@@ -259,10 +268,9 @@ void BM_Repaint(benchmark::State& bench) {
   static AppState* state = [] {
     auto* made = new AppState;
     createColourResources(*made);
-    made->map = std::make_unique<GridMap>(100, 1, 0.5);
     std::string error;
-    std::string warning;
-    readRosMap(path("large.yaml"), *made->map, error, warning);
+    made->map = readMap("large.yaml", error);
+    if (!made->map) made->map = std::make_unique<GridMap>(100, 1, 0.5);
     made->view.setSize(kAreaWidth, kAreaHeight);
     made->view.setMap(made->map.get());
     made->mapLoaded = true;

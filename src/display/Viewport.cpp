@@ -1,10 +1,18 @@
 #include "display/Viewport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <system_error>
 #include <thread>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
@@ -33,6 +41,139 @@ inline double runSum(const double* cells, int run) {
   for (; i < run; ++i) a0 += cells[i];
   return (a0 + a1) + (a2 + a3);
 }
+
+// A narrow tile's table as whole numbers of one unit, a power of two. When every value is such a
+// number and no run of a tile's column can add up to 2^53 units, every partial sum runSum makes
+// is exact, so its result is the exact sum, whatever the order: the units give that sum from
+// the tile's codes without decoding a value. Trinary and raw maps' tables qualify; a table with
+// values like 0.1 does not, and its tiles are read decoded.
+class WholeUnits {
+ public:
+  // Whether the table's 256 values (entries not yet given read 0) qualify for runs of up to
+  // longestRun cells; remembers the last table asked about.
+  bool take(const double* table, int longestRun) {
+    if (table == table_) return ok_;
+    table_ = table;
+    ok_ = false;
+    int lowest = INT_MAX;
+    int highest = INT_MIN;
+    for (std::size_t code = 0; code < units_.size(); ++code) {
+      const double value = table[code];
+      if (!std::isfinite(value)) return false;
+      if (value == 0.0) continue;
+      int exponent = 0;
+      const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
+      const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+      lowest = std::min(lowest, exponent - 53 + std::countr_zero(mantissa));
+      highest = std::max(highest, exponent);
+    }
+    if (lowest == INT_MAX) lowest = highest = 0;  // every value zero
+    // Sums of fewer than 2^runBits values each under 2^(highest - lowest) units.
+    const int runBits = std::bit_width(static_cast<unsigned>(std::max(longestRun, 1)));
+    if (highest - lowest + runBits > 53 || lowest < -1000 || highest > 1000) return false;
+    unit_ = std::ldexp(1.0, lowest);
+    few_ = 0;
+    bool small = true;
+    for (std::size_t code = 0; code < units_.size(); ++code) {
+      units_[code] = static_cast<std::int64_t>(std::ldexp(table[code], -lowest));
+      if (units_[code] == 0) continue;
+      small = small && units_[code] > 0 && units_[code] < 256 && few_ < kFew;
+#if defined(__SSE2__)
+      if (few_ < kFew) {
+        fewCodes_[few_] = _mm_set1_epi8(static_cast<char>(code));
+        fewUnits_[few_] =
+            _mm_set1_epi8(static_cast<char>(static_cast<std::uint8_t>(units_[code] & 0xff)));
+      }
+#endif
+      ++few_;
+    }
+    if (!small) few_ = -1;
+    ok_ = true;
+    return true;
+  }
+
+  // runSum of the values of the count codes from codes on; the bytes from lo to hi (exclusive)
+  // may be read.
+  double sum(const std::uint8_t* codes, int count, const std::uint8_t* lo,
+             const std::uint8_t* hi) const {
+#if defined(__SSE2__)
+    if (few_ >= 0 && hi - lo >= 16) return static_cast<double>(fewSum(codes, count, lo, hi)) * unit_;
+#else
+    (void)lo;
+    (void)hi;
+#endif
+    // Whole numbers add in any order: four running totals keep the loads from waiting on one
+    // another.
+    std::int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+      t0 += units_[codes[k]];
+      t1 += units_[codes[k + 1]];
+      t2 += units_[codes[k + 2]];
+      t3 += units_[codes[k + 3]];
+    }
+    for (; k < count; ++k) t0 += units_[codes[k]];
+    return static_cast<double>((t0 + t1) + (t2 + t3)) * unit_;
+  }
+
+ private:
+  // Tables with at most this many codes of other than zero units, each under 256 units, are
+  // summed sixteen codes at a time: each code's units put in its bytes, the bytes added.
+  static constexpr int kFew = 4;
+
+#if defined(__SSE2__)
+  // The units of sixteen codes, the bytes outside keep (0xff) counting none.
+  std::int64_t fewChunk(__m128i codes, __m128i keep) const {
+    __m128i units = _mm_setzero_si128();
+    for (int f = 0; f < few_; ++f) {
+      units = _mm_or_si128(units, _mm_and_si128(_mm_cmpeq_epi8(codes, fewCodes_[f]), fewUnits_[f]));
+    }
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(units, keep), _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+  }
+
+  // The units of count codes, sixteen at a time; a run's last few come from sixteen bytes that
+  // end with it (or start with it, near the start of what may be read), the others not counted.
+  std::int64_t fewSum(const std::uint8_t* codes, int count, const std::uint8_t* lo,
+                      const std::uint8_t* hi) const {
+    const __m128i all = _mm_set1_epi8(static_cast<char>(0xff));
+    std::int64_t total = 0;
+    int k = 0;
+    for (; k + 16 <= count; k += 16)
+      total += fewChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + k)), all);
+    const int rest = count - k;
+    if (rest == 0) return total;
+    const std::uint8_t* end = codes + count;
+    if (end - 16 >= lo) {
+      // The last rest bytes of sixteen that end with the run.
+      const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + rest));
+      total += fewChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), keep);
+    } else if (codes + k + 16 <= hi) {
+      // The first rest bytes of sixteen that start with them.
+      const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + 32 - rest));
+      total += fewChunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + k)), keep);
+    } else {
+      for (; k < count; ++k) total += units_[codes[k]];
+    }
+    return total;
+  }
+#endif
+
+  const double* table_ = nullptr;
+  bool ok_ = false;
+  double unit_ = 1.0;
+  std::array<std::int64_t, 256> units_{};
+  int few_ = -1;  // codes of other than zero units when there are few and small; -1 otherwise
+#if defined(__SSE2__)
+  __m128i fewCodes_[kFew] = {};  // each code in every byte
+  __m128i fewUnits_[kFew] = {};  // its units in every byte
+  // Sixteen bytes from kKeep + n keep the last n of sixteen; from kKeep + 32 - n, the first n.
+  static constexpr std::array<std::uint8_t, 48> kKeep = {
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+#endif
+};
 
 // Pixel and cell arithmetic is done in 64 bits; results that leave the plane are pinned here,
 // well outside any window, so that they can never pass as cells of it.
@@ -659,6 +800,24 @@ bool Viewport::sumPixelRows(int firstRow, int lastRow) {
   if (pending.empty()) return true;
 
   TileCursor cursor;
+  WholeUnits units;
+  // The cells of the tile at (x, y) from there on: the codes of a narrow tile whose table sums
+  // in units, else the values; false outside the tiles.
+  const double* table = nullptr;
+  const int side = map_->tileSize();
+  const std::uint8_t* tileCodes = nullptr;  // the codes tile's layer: side * side bytes
+  const auto tileCells = [&](std::int64_t x, int y, int& rows, int& columns, std::ptrdiff_t& stride,
+                             const std::uint8_t*& codes, const double*& cells) {
+    codes = map_->denseCodes(static_cast<int>(x), y, 0, rows, columns, stride, table, cursor);
+    if (codes && units.take(table, side)) {
+      cells = nullptr;
+      tileCodes = codes - (static_cast<std::ptrdiff_t>(side - columns) * side + (side - rows));
+      return rows > 0;
+    }
+    codes = nullptr;
+    cells = map_->denseColumns(static_cast<int>(x), y, 0, rows, columns, stride, cursor);
+    return cells != nullptr && rows > 0;
+  };
   std::vector<Row> open;  // the rows over the current row of tiles, bottom first
   // One open row's part of a column in this row of tiles: where it starts and how many cells.
   struct Part {
@@ -672,9 +831,9 @@ bool Viewport::sumPixelRows(int firstRow, int lastRow) {
   for (int y = static_cast<int>(pending.front().ya); y <= yHigh;) {
     int bandRows = 0, columns = 0;
     std::ptrdiff_t stride = 0;
-    if (!map_->denseColumns(static_cast<int>(rowXa), y, 0, bandRows, columns, stride, cursor) ||
-        bandRows <= 0)
-      return false;
+    const std::uint8_t* codes = nullptr;
+    const double* cells = nullptr;
+    if (!tileCells(rowXa, y, bandRows, columns, stride, codes, cells)) return false;
     const int bandTop = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + bandRows - 1, yHigh));
     while (next < pending.size() && pending[next].ya <= bandTop) {
       open.push_back(std::move(pending[next++]));
@@ -688,14 +847,21 @@ bool Viewport::sumPixelRows(int firstRow, int lastRow) {
     }
     for (std::int64_t x = rowXa; x <= rowXb;) {
       int rows = 0;
-      const double* cells =
-          map_->denseColumns(static_cast<int>(x), y, 0, rows, columns, stride, cursor);
-      if (!cells || rows != bandRows || columns <= 0) return false;
+      if (!tileCells(x, y, rows, columns, stride, codes, cells) || rows != bandRows || columns <= 0)
+        return false;
       const auto first = static_cast<std::size_t>(x - rowXa);
       const int count = static_cast<int>(std::min<std::int64_t>(columns, rowXb - x + 1));
-      for (int c = 0; c < count; ++c, cells += stride)
-        for (const Part& part : parts)
-          part.sums[first + static_cast<std::size_t>(c)] += runSum(cells + part.offset, part.count);
+      if (codes) {
+        for (int c = 0; c < count; ++c, codes += stride)
+          for (const Part& part : parts)
+            part.sums[first + static_cast<std::size_t>(c)] +=
+                units.sum(codes + part.offset, part.count, tileCodes,
+                          tileCodes + static_cast<std::ptrdiff_t>(side) * side);
+      } else {
+        for (int c = 0; c < count; ++c, cells += stride)
+          for (const Part& part : parts)
+            part.sums[first + static_cast<std::size_t>(c)] += runSum(cells + part.offset, part.count);
+      }
       x += count;
     }
     // Rows whose top lies in this row of tiles are whole.

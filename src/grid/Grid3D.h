@@ -166,6 +166,35 @@ class Grid3D {
     }
   }
 
+  // Reads rows rows of count cells, row r eastwards from (x, yTop - r) on one layer, each cell's
+  // value through byteOf into out + r * outStride: byteOf of what getRow reads, but a narrow
+  // tile's cells take the byte of their code, byteOf called once a code of the table rather than
+  // once a cell (an image writer's rows). A band inside the bounds and within one row of tiles is
+  // read a tile at a time, in the order the tile holds its cells. byteOf must give one byte for
+  // one value; x + count - 1 must fit an int. Leaves the lookup caches alone, as getRow does.
+  template <typename ByteOf>
+  void getRowsBytes(std::uint8_t* out, std::size_t outStride, int count, int rows, int x,
+                    int yTop, int layer, ByteOf byteOf) const {
+    if (count <= 0 || rows <= 0) return;
+    const std::int64_t yLow = std::int64_t{yTop} - rows + 1;
+    const std::int64_t east = std::int64_t{x} + count - 1;
+    if constexpr (TileType::kDense) {
+      if (layer >= 0 && layer < layers_ && yLow >= std::int64_t{INT32_MIN} &&
+          east <= std::int64_t{INT32_MAX} && inBounds(x, yTop) &&
+          inBounds(static_cast<int>(east), static_cast<int>(yLow)) &&
+          tileOrigin(yTop) == tileOrigin(static_cast<int>(yLow))) {
+        readBandBytes(out, outStride, count, rows, x, yTop, layer, byteOf);
+        return;
+      }
+    }
+    std::vector<Cell> cells(static_cast<std::size_t>(count));
+    for (int r = 0; r < rows && std::int64_t{yTop} - r >= std::int64_t{INT32_MIN}; ++r) {
+      getRow(cells.data(), count, x, yTop - r, layer);
+      std::uint8_t* line = out + static_cast<std::size_t>(r) * outStride;
+      for (int k = 0; k < count; ++k) line[k] = byteOf(cells[static_cast<std::size_t>(k)]);
+    }
+  }
+
   // Writes count cells eastwards from (x, y) on one layer, cell k taking levels[pixels[k]]: a row
   // of an 8-bit image through its table of 256 values (levels holds 256). The same as setRow of
   // those values, but narrow tiles take the pixels' codes straight, without a search per cell.
@@ -194,6 +223,26 @@ class Grid3D {
           }
           for (; k < n; ++k) store(tile, levels[run[k]], i0 + k, j, layer);
         });
+  }
+
+  // Writes rows rows of count cells through the levels as setRowLevels does, row r eastwards from
+  // (x, yTop - r) and read from pixels + r * rowStride: the same as setRowLevels of each row in
+  // turn. A band of an image's rows that lies inside the bounds and within one row of tiles is
+  // written a tile at a time, each tile's codes filled in the order it holds them, where a row at
+  // a time would step across every tile of the row.
+  bool setRowsLevels(const std::uint8_t* pixels, std::size_t rowStride, const Cell* levels,
+                     int count, int rows, int x, int yTop, int layer = 0) {
+    if (layer < 0 || layer >= layers_) return false;
+    if (rows <= 0) return true;
+    if (std::int64_t{yTop} - rows + 1 < std::int64_t{INT32_MIN}) return false;
+    if constexpr (kNarrowTiles) {
+      if (fillBand(pixels, rowStride, levels, count, rows, x, yTop, layer)) return true;
+    }
+    for (int r = 0; r < rows; ++r)
+      if (!setRowLevels(pixels + static_cast<std::size_t>(r) * rowStride, levels, count, x,
+                        yTop - r, layer))
+        return false;
+    return true;
   }
 
   // Allocated bounds, inclusive; layer codes give the layer range; -1 for any other code.
@@ -401,17 +450,10 @@ class Grid3D {
   // while other threads read the grid too (see CellReader).
   Cell get(int x, int y, int layer, ReadCursor& cursor) const {
     if (layer < 0 || layer >= layers_ || !inBounds(x, y)) return default_;
-    const std::int64_t col = floorDivide(x, tileSize_);
-    const std::int64_t row = floorDivide(y, tileSize_);
-    if (!cursor.valid || cursor.col != col || cursor.row != row) {
-      cursor.tile = findTile(x, y);
-      cursor.col = col;
-      cursor.row = row;
-      cursor.valid = true;
-    }
+    seek(cursor, x, y);
     if (!cursor.tile) return default_;
-    return cursor.tile->get(static_cast<int>(std::int64_t{x} - col * tileSize_),
-                            static_cast<int>(std::int64_t{y} - row * tileSize_), layer);
+    return cursor.tile->get(static_cast<int>(std::int64_t{x} - cursor.col * tileSize_),
+                            static_cast<int>(std::int64_t{y} - cursor.row * tileSize_), layer);
   }
 
   // denseColumn through the reader's own cursor: safe while other threads read the grid too.
@@ -422,18 +464,11 @@ class Grid3D {
       count = 0;
       return nullptr;
     }
-    const std::int64_t col = floorDivide(x, tileSize_);
-    const std::int64_t row = floorDivide(y, tileSize_);
-    if (!cursor.valid || cursor.col != col || cursor.row != row) {
-      cursor.tile = findTile(x, y);
-      cursor.col = col;
-      cursor.row = row;
-      cursor.valid = true;
-    }
-    const int j = static_cast<int>(std::int64_t{y} - row * tileSize_);
+    seek(cursor, x, y);
+    const int j = static_cast<int>(std::int64_t{y} - cursor.row * tileSize_);
     count = tileSize_ - j;
     if (!cursor.tile) return defaultColumn_.data() + j;
-    const int i = static_cast<int>(std::int64_t{x} - col * tileSize_);
+    const int i = static_cast<int>(std::int64_t{x} - cursor.col * tileSize_);
     if (cursor.tile->narrow()) return decodedLayer(cursor, layer) + std::ptrdiff_t{i} * tileSize_ + j;
     return cursor.tile->column(i, layer) + j;
   }
@@ -455,6 +490,27 @@ class Grid3D {
     columns = static_cast<int>(tileSize_ - (std::int64_t{x} - cursor.col * tileSize_));
     stride = cursor.tile ? cursor.tile->columnStride() : 0;
     return cells;
+  }
+
+  // denseColumns for readers that can take a narrow tile's codes as they are: the codes of the
+  // tile holding (x, y) from that cell on, in the same shape (count, columns, stride), and the
+  // grid's table they index (256 values; codes not yet given read 0). nullptr where that tile is
+  // wide or was never made, or (x, y) lies outside the bounds: denseColumns gives the cells then.
+  const std::uint8_t* denseCodes(int x, int y, int layer, int& count, int& columns,
+                                 std::ptrdiff_t& stride, const Cell*& table,
+                                 ReadCursor& cursor) const
+    requires(TileType::kDense)
+  {
+    if (layer < 0 || layer >= layers_ || !inBounds(x, y)) return nullptr;
+    seek(cursor, x, y);
+    if (!cursor.tile || !cursor.tile->narrow()) return nullptr;
+    const int i = static_cast<int>(std::int64_t{x} - cursor.col * tileSize_);
+    const int j = static_cast<int>(std::int64_t{y} - cursor.row * tileSize_);
+    count = tileSize_ - j;
+    columns = tileSize_ - i;
+    stride = cursor.tile->columnStride();
+    table = cursor.tile->table();
+    return cursor.tile->codes() + cursor.tile->offset(i, j, layer);
   }
 
   // Compact text files (dense 64-bit float grids only).
@@ -578,6 +634,148 @@ class Grid3D {
     }
     status_ = 0;
     return true;
+  }
+
+  // getRowsBytes' band inside the bounds and within one row of tiles, a tile at a time.
+  template <typename ByteOf>
+  void readBandBytes(std::uint8_t* out, std::size_t outStride, int count, int rows, int x,
+                     int yTop, int layer, ByteOf byteOf) const {
+    std::array<std::uint8_t, 256> byCode{};
+    const Cell* byCodeTable = nullptr;  // the table byCode was made from
+    const std::uint8_t defaultByte = byteOf(default_);
+    const auto step = static_cast<std::size_t>(tileSize_);
+    for (int done = 0; done < count;) {
+      const int cx = x + done;
+      const TileType* tile = findTile(cx, yTop);
+      const int i0 = static_cast<int>(std::int64_t{cx} - tileOrigin(cx));
+      const int n = std::min(count - done, tileSize_ - i0);
+      std::uint8_t* to = out + done;
+      if (!tile) {
+        for (int r = 0; r < rows; ++r)
+          std::fill_n(to + static_cast<std::size_t>(r) * outStride, n, defaultByte);
+      } else if (tile->narrow()) {
+        if (tile->table() != byCodeTable) {
+          byCodeTable = tile->table();
+          for (std::size_t code = 0; code < byCode.size(); ++code)
+            byCode[code] = byteOf(byCodeTable[code]);
+        }
+        const std::uint8_t* codes = tile->codes() + tile->offset(i0, yTop - tile->originY(), layer);
+        for (int r = 0; r < rows; ++r) {
+          std::uint8_t* line = to + static_cast<std::size_t>(r) * outStride;
+          const std::uint8_t* from = codes - r;
+          for (int k = 0; k < n; ++k) line[k] = byCode[from[static_cast<std::size_t>(k) * step]];
+        }
+      } else {
+        const int jTop = yTop - tile->originY();
+        for (int r = 0; r < rows; ++r) {
+          std::uint8_t* line = to + static_cast<std::size_t>(r) * outStride;
+          for (int k = 0; k < n; ++k) line[k] = byteOf(tile->get(i0 + k, jTop - r, layer));
+        }
+      }
+      done += n;
+    }
+  }
+
+  // Points the reader's cursor at the tile holding (x, y), looked up only when the cell lies in
+  // another tile than the last; the caller checked the bounds.
+  void seek(ReadCursor& cursor, int x, int y) const {
+    const std::int64_t col = floorDivide(x, tileSize_);
+    const std::int64_t row = floorDivide(y, tileSize_);
+    if (cursor.valid && cursor.col == col && cursor.row == row) return;
+    cursor.tile = findTile(x, y);
+    cursor.col = col;
+    cursor.row = row;
+    cursor.valid = true;
+  }
+
+  // setRowsLevels' band written a tile at a time; false, with nothing written, when the band does
+  // not lie inside the bounds and within one row of tiles (the caller writes it row by row then).
+  bool fillBand(const std::uint8_t* pixels, std::size_t rowStride, const Cell* levels, int count,
+                int rows, int x, int yTop, int layer) {
+    if (count <= 0) return false;
+    const std::int64_t east = std::int64_t{x} + count - 1;
+    const std::int64_t yLow = std::int64_t{yTop} - rows + 1;
+    if (east > std::int64_t{INT32_MAX} || !inBounds(x, yTop) ||
+        !inBounds(static_cast<int>(east), static_cast<int>(yLow)) ||
+        tileOrigin(yTop) != tileOrigin(static_cast<int>(yLow)))
+      return false;
+    LevelCodes* codes = levelCodes(levels);
+    if (!codes) return false;
+    for (int done = 0; done < count;) {
+      const int cx = x + done;
+      TileType* tile = tileFor(cx, yTop);
+      ++writes_;
+      const int i0 = cx - tile->originX();
+      const int n = std::min(count - done, tileSize_ - i0);
+      const int jTop = yTop - tile->originY();
+      const std::uint8_t* band = pixels + done;
+      if (!(tile->narrow() && fillNarrowRun(*tile, *codes, band, rowStride, rows, i0, n, jTop, layer))) {
+        for (int r = 0; r < rows; ++r) {
+          const std::uint8_t* run = band + static_cast<std::size_t>(r) * rowStride;
+          for (int k = 0; k < n; ++k) store(tile, levels[run[k]], i0 + k, jTop - r, layer);
+        }
+      }
+      done += n;
+    }
+    // Each row's first and last cell that differ from the default widen the extent, as the rows
+    // written one by one would; a band inside the extent leaves it as it is.
+    if (empty_ || x < extentWest_ || east > extentEast_ || yLow < extentSouth_ ||
+        yTop > extentNorth_) {
+      for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* run = pixels + static_cast<std::size_t>(r) * rowStride;
+        int first = 0;
+        while (first < count && levels[run[first]] == default_) ++first;
+        if (first == count) continue;
+        int last = count - 1;
+        while (levels[run[last]] == default_) --last;
+        widenExtent(x + first, yTop - r);
+        widenExtent(x + last, yTop - r);
+      }
+    }
+    status_ = 0;
+    return true;
+  }
+
+  // The codes of a band's n columns from i0 of a narrow tile, its rows from jTop down. Levels met
+  // for the first time take their codes and the run is filled again; false, the run's codes left
+  // undefined, when one of them can have none (the caller then stores the run's values, which
+  // widens the tile).
+  bool fillNarrowRun(TileType& tile, LevelCodes& codes, const std::uint8_t* band,
+                     std::size_t rowStride, int rows, int i0, int n, int jTop, int layer) {
+    std::uint8_t* base = tile.codes() + tile.offset(i0, 0, layer);
+    const auto step = static_cast<std::size_t>(tileSize_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const std::uint16_t* table = codes.codes.data();
+      // Every code OR-ed, in two chains that do not wait on each other: above 0xff when a level
+      // had none.
+      std::uint16_t unresolved = 0;
+      std::uint16_t unresolvedOdd = 0;
+      for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* run = band + static_cast<std::size_t>(r) * rowStride;
+        std::uint8_t* out = base + (jTop - r);
+        int k = 0;
+        for (; k + 2 <= n; k += 2) {
+          const std::uint16_t even = table[run[k]];
+          const std::uint16_t odd = table[run[k + 1]];
+          unresolved |= even;
+          unresolvedOdd |= odd;
+          out[static_cast<std::size_t>(k) * step] = static_cast<std::uint8_t>(even);
+          out[static_cast<std::size_t>(k + 1) * step] = static_cast<std::uint8_t>(odd);
+        }
+        if (k < n) {
+          const std::uint16_t code = table[run[k]];
+          unresolved |= code;
+          out[static_cast<std::size_t>(k) * step] = static_cast<std::uint8_t>(code);
+        }
+      }
+      if ((unresolved | unresolvedOdd) <= 0xff) return true;
+      for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* run = band + static_cast<std::size_t>(r) * rowStride;
+        for (int k = 0; k < n; ++k)
+          if (resolveLevel(codes, run[k]) > 0xff) return false;
+      }
+    }
+    return false;  // not reached: every level of the run had its code on the second pass
   }
 
   // copyFrom for a source tile of this grid's shape: its cells column by column into the tile at

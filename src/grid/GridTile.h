@@ -100,8 +100,10 @@ class GridTile {
   // The step from one column's cells to the next column's, in the same layer.
   std::ptrdiff_t columnStride() const { return size_; }
 
-  // Narrow tiles: the codes, in the cells' order.
+  // Narrow tiles: the codes, in the cells' order, and the table they index.
   std::uint8_t* codes() { return codes_; }
+  const std::uint8_t* codes() const { return codes_; }
+  const Cell* table() const { return table_; }
   std::size_t offset(int i, int j, int layer) const { return index(i, j, layer); }
 
   // Makes a narrow tile wide: storage (cellCount cells) receives every value. The codes' memory

@@ -32,6 +32,11 @@ namespace {
 // A map's .yaml is a few lines; anything much longer is not one.
 constexpr std::uintmax_t kMaxYamlBytes = 1u << 20;
 
+// Grey image rows read or written at a time: as many as fill a row of tiles, the buffer kept near
+// this (a row of tiles filled in a few bands costs no more, and the buffer adds to the peak of a
+// load).
+constexpr std::size_t kBandBytes = std::size_t{256} << 10;
+
 // Pixel levels the ROS map saver writes.
 constexpr std::uint8_t kOccupiedPixel = 0;
 constexpr std::uint8_t kFreePixel = 254;
@@ -302,7 +307,8 @@ class PixelValues {
 
 // Reads the image's rows straight into a new map shaped like the given one, bottom-left pixel at
 // (west, south); the map takes the new cells only when every row was read, so a file that ends
-// early leaves it as it was.
+// early leaves it as it was. A grey image goes in by bands of rows that end where a row of tiles
+// ends, each written tile by tile, its levels a byte a cell through the grey levels' table.
 bool fillMapFromRows(ImageRowReader& rows, const RosMapInfo& info, int west, int south,
                      GridMap& map, std::string& error) {
   GridMap fresh(map.tileSize(), 0, map.defaultValue());
@@ -313,28 +319,43 @@ bool fillMapFromRows(ImageRowReader& rows, const RosMapInfo& info, int west, int
     error = "the map is larger than a map can hold";
     return false;
   }
+  const auto width = static_cast<std::size_t>(rows.width());
   const PixelValues values(info.frame);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rows.width()) * rows.channels());
-  std::vector<double> cells(static_cast<std::size_t>(rows.width()));
   const std::array<double, 256> greys = values.greyLevels();
-  for (int row = 0; row < rows.height(); ++row) {
-    if (!continueFileWork(static_cast<std::uint64_t>(row), static_cast<std::uint64_t>(rows.height()))) {
-      error = "the reading was cancelled";
-      return false;
+  const int tileSize = fresh.tileSize();
+  const int bandRows =
+      rows.channels() == 1
+          ? static_cast<int>(std::clamp<std::size_t>(kBandBytes / width, 1, static_cast<std::size_t>(tileSize)))
+          : 1;
+  std::vector<std::uint8_t> pixels(width * static_cast<std::size_t>(rows.channels()) *
+                                   static_cast<std::size_t>(bandRows));
+  std::vector<double> cells(rows.channels() == 1 ? 0 : width);
+  for (int row = 0; row < rows.height();) {
+    const int y = north - row;
+    // Rows down to the bottom of the row of tiles that holds y, the band at most.
+    const int inTile = static_cast<int>(((std::int64_t{y} % tileSize) + tileSize) % tileSize) + 1;
+    const int band = std::min({bandRows, inTile, rows.height() - row});
+    for (int r = 0; r < band; ++r) {
+      if (!continueFileWork(static_cast<std::uint64_t>(row + r),
+                            static_cast<std::uint64_t>(rows.height()))) {
+        error = "the reading was cancelled";
+        return false;
+      }
+      if (!rows.readRow(pixels.data() + static_cast<std::size_t>(r) * width * rows.channels(), error))
+        return false;
     }
-    if (!rows.readRow(pixels.data(), error)) return false;
     bool stored = false;
     if (rows.channels() == 1) {
-      // Grey levels go into the tiles as they are, a byte a cell.
-      stored = fresh.setRowLevels(pixels.data(), greys.data(), rows.width(), west, north - row);
+      stored = fresh.setRowsLevels(pixels.data(), width, greys.data(), rows.width(), band, west, y);
     } else {
       values.convert(pixels.data(), rows.width(), rows.channels(), cells.data());
-      stored = fresh.setRow(cells.data(), rows.width(), west, north - row);
+      stored = fresh.setRow(cells.data(), rows.width(), west, y);
     }
     if (!stored) {
       error = "the map is larger than a map can hold";
       return false;
     }
+    row += band;
   }
   map.takeCells(std::move(fresh));
   return true;
@@ -611,14 +632,24 @@ bool writeRosMap(const std::string& yamlPath, const GridMap& map, RosWriteMode m
     const std::string header =
         "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    std::vector<std::uint8_t> pixels(cells.size());
-    for (std::int64_t y = north; out && y >= south; --y) {
-      if (!continueFileWork(static_cast<std::uint64_t>(north - y), static_cast<std::uint64_t>(height)))
-        return false;
-      map.getRow(cells.data(), columns, west, static_cast<int>(y));
-      for (std::size_t x = 0; x < cells.size(); ++x) pixels[x] = pixelOf(cells[x]);
+    // Bands of rows that end where a row of tiles ends, read a tile at a time, each code of the
+    // map's table turned into its pixel once.
+    const int tileSize = map.tileSize();
+    const auto bandRows = static_cast<int>(std::clamp<std::size_t>(
+        kBandBytes / cells.size(), 1, static_cast<std::size_t>(tileSize)));
+    std::vector<std::uint8_t> pixels(cells.size() * static_cast<std::size_t>(bandRows));
+    for (std::int64_t y = north; out && y >= south;) {
+      const int inTile = static_cast<int>(((y % tileSize) + tileSize) % tileSize) + 1;
+      const int band = static_cast<int>(std::min<std::int64_t>({bandRows, inTile, y - south + 1}));
+      for (int r = 0; r < band; ++r)
+        if (!continueFileWork(static_cast<std::uint64_t>(north - y + r),
+                              static_cast<std::uint64_t>(height)))
+          return false;
+      map.getRowsBytes(pixels.data(), cells.size(), columns, band, west, static_cast<int>(y), 0,
+                       pixelOf);
       out.write(reinterpret_cast<const char*>(pixels.data()),
-                static_cast<std::streamsize>(pixels.size()));
+                static_cast<std::streamsize>(cells.size() * static_cast<std::size_t>(band)));
+      y -= band;
     }
     return static_cast<bool>(out);
   };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display/Viewport.h"
@@ -124,6 +126,75 @@ TEST(ZoomedOutPaint, PixelsAreTheOldPaintingsAtEveryZoom) {
     }
     EXPECT_GT(pixels, zoom.minimumPixels);
     EXPECT_EQ(differing, 0);
+  }
+}
+
+// Maps whose cells take few values, so that their tiles hold a byte a cell: pixels summed from
+// the tiles' codes give the old painting's values bit for bit. Tables of whole numbers of a unit
+// (trinary maps, eighths with their negatives, a value far above the others), and tables that
+// are not (tenths, a spread too wide for 2^53 units), on tiles of several sizes, fitted and with
+// blocks that start part way into tiles.
+TEST(ZoomedOutPaint, NarrowTilesPaintTheOldPaintingsPixels) {
+  struct Table {
+    const char* name;
+    std::vector<double> values;
+  };
+  const Table tables[] = {
+      {"trinary", {0.0, 0.5, 1.0}},
+      {"trinaryWithNegativeZero", {-0.0, 0.5, 1.0, 0.0}},
+      {"eighthsBothSigns", {-1.0, -0.375, -0.0, 0.125, 0.25, 0.625, 1.0, 3.5}},
+      {"tenths", {0.1, 0.2, 0.7, 1.0}},
+      {"tooWideForTheUnits", {1.0, 0x1p60, 0x1p-3, 0.5}},
+      {"largeButWhole", {0x1p40, 3.0 * 0x1p30, 0.5}},
+  };
+  const int tileSizes[] = {100, 3, 64};
+  for (const Table& table : tables) {
+    for (const int tileSize : tileSizes) {
+      SCOPED_TRACE(std::string(table.name) + " on tiles of " + std::to_string(tileSize));
+      GridMap map(tileSize, 1, 0.5);
+      const int west = -37, south = -101, cols = 1900, rows = 1700;
+      std::vector<double> row(static_cast<std::size_t>(cols));
+      const auto count = static_cast<int>(table.values.size());
+      for (int y = south; y < south + rows; ++y) {
+        for (int i = 0; i < cols; ++i) {
+          const int j = y - south;
+          row[static_cast<std::size_t>(i)] =
+              table.values[static_cast<std::size_t>(((i * 7 + j * 13) % 29 + (i / 40 + j / 50) % 3) % count)];
+        }
+        ASSERT_TRUE(map.setRow(row.data(), cols, west, y));
+      }
+      Viewport view;
+      view.setSize(869, 727);
+      view.setMap(&map);
+      for (const int across : {0, 869 * 3 / 2}) {
+        view.fitToMap();
+        if (across > 0) {
+          view.setBound(DIR_WEST, west + 11);
+          view.setBound(DIR_EAST, west + 11 + across - 1);
+          view.setBound(DIR_SOUTH, south + 5);
+          view.setBound(DIR_NORTH, south + 5 + across * 727 / 869 - 1);
+        }
+        ASSERT_TRUE(view.subsampled());
+        const std::int64_t k = view.cellsPerPixel();
+        int pixels = 0;
+        int differing = 0;
+        view.beginAll();
+        while (view.hasNext()) {
+          const PaintItem item = view.nextItem();
+          if (item.right - item.left != 1 || item.bottom - item.top != 1) continue;
+          const int x0 = view.getBound(DIR_WEST) + static_cast<int>(item.left * k);
+          const int yTop = view.getBound(DIR_NORTH) - static_cast<int>(item.top * k);
+          const double expected = oracleBlockMean(map, k, x0, yTop);
+          ++pixels;
+          if (std::bit_cast<std::uint64_t>(item.value) != std::bit_cast<std::uint64_t>(expected) &&
+              ++differing <= 5)
+            ADD_FAILURE() << "pixel (" << item.left << ", " << item.top << "), " << k
+                          << " cells a pixel: " << item.value << " instead of " << expected;
+        }
+        EXPECT_GT(pixels, 100000);
+        EXPECT_EQ(differing, 0);
+      }
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // written, and a tile turns wide only when its grid's table of values is full.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -184,6 +186,141 @@ TEST(NarrowTiles, ImageLevelsWriteWhatTheirValuesWouldAndGrowTheSameWay) {
         ASSERT_EQ(bitsOf(byLevels.get(x, y)), bitsOf(byValues.get(x, y))) << x << ", " << y;
     if (used == 3) {
       EXPECT_LT(byLevels.heldBytes(), 2 * byValues.tilesMade() * 100 * 100);
+    }
+  }
+}
+
+// Bands of image rows written at once give what their rows written one by one give: bands inside
+// one row of tiles (filled tile by tile), bands across rows of tiles or outside the bounds (written
+// row by row), levels met for the first time part way, and a table too full for some of them.
+TEST(NarrowTiles, BandsOfImageRowsWriteWhatTheirRowsWould) {
+  std::array<double, 256> levels{};
+  for (int i = 0; i < 256; ++i) levels[static_cast<std::size_t>(i)] = (255 - i) / 255.0;
+  levels[7] = 0.5;  // the default: no extent from it
+  levels[9] = -0.0;
+  struct Case {
+    const char* name;
+    int tileSize;
+    int used;       // distinct levels in the pixels
+    int seeded;     // values written before, taking codes of the table
+    int west;       // the bands' first column
+    int rowsEach;   // rows a band at most
+    bool aligned;   // bands end where a row of tiles ends, as the image reader cuts them
+  };
+  const Case cases[] = {
+      {"three levels, bands of a tile row", 100, 3, 0, -120, 100, true},
+      {"three levels, odd bands across tile rows", 100, 3, 0, -37, 13, false},
+      {"every level, a full table", 100, 256, 200, -120, 50, true},
+      {"every level, small tiles", 7, 256, 0, 3, 7, true},
+      {"every level, tiles of one cell", 1, 256, 0, -2, 1, true},
+      {"two levels, bands past the bounds", 64, 2, 0, -300, 64, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridMap byBands(c.tileSize, 1, 0.5);
+    GridMap byRows(c.tileSize, 1, 0.5);
+    std::vector<double> seed(static_cast<std::size_t>(c.seeded));
+    for (int i = 0; i < c.seeded; ++i) seed[static_cast<std::size_t>(i)] = 2.0 + i;
+    if (c.seeded > 0) {
+      ASSERT_TRUE(byBands.setRow(seed.data(), c.seeded, 0, 0));
+      ASSERT_TRUE(byRows.setRow(seed.data(), c.seeded, 0, 0));
+    }
+    const int width = 450;
+    const int north = 149;
+    const int height = 280;
+    // Both grids span the image's box first, as the image reader makes them, except in the case
+    // whose bands reach past the bounds.
+    if (c.west != -300) {
+      for (GridMap* map : {&byBands, &byRows}) {
+        ASSERT_TRUE(map->set(1.0, c.west, north));
+        ASSERT_TRUE(map->set(1.0, c.west + width - 1, north - height + 1));
+      }
+    }
+    std::mt19937 random(static_cast<unsigned>(c.tileSize * 1000 + c.used));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int r = 0; r < height; ++r)
+      for (int x = 0; x < width; ++x) {
+        // Rows that open with default cells, as a map's unknown margin does; levels met first
+        // far down the image.
+        int level = 7;
+        if (x >= 30 && (c.used < 256 || r > 40 || x < 200))
+          level = c.used == 256 ? static_cast<int>(random() % 256) : 7 + static_cast<int>(random() % c.used);
+        pixels[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(x)] =
+            static_cast<std::uint8_t>(level);
+      }
+    for (int r = 0; r < height;) {
+      const int y = north - r;
+      const int toTileBottom = ((y % c.tileSize) + c.tileSize) % c.tileSize + 1;
+      const int rows = std::min({c.rowsEach, height - r, c.aligned ? toTileBottom : c.rowsEach});
+      ASSERT_TRUE(byBands.setRowsLevels(pixels.data() + static_cast<std::size_t>(r) * width, width,
+                                        levels.data(), width, rows, c.west, y));
+      r += rows;
+    }
+    for (int r = 0; r < height; ++r)
+      ASSERT_TRUE(byRows.setRowLevels(pixels.data() + static_cast<std::size_t>(r) * width,
+                                      levels.data(), width, c.west, north - r));
+    for (const int dir : {DIR_EAST, DIR_WEST, DIR_NORTH, DIR_SOUTH}) {
+      EXPECT_EQ(byBands.bound(dir), byRows.bound(dir));
+      EXPECT_EQ(byBands.extent(dir), byRows.extent(dir));
+    }
+    for (int y = byRows.bound(DIR_SOUTH); y <= byRows.bound(DIR_NORTH); ++y)
+      for (int x = byRows.bound(DIR_WEST); x <= byRows.bound(DIR_EAST); ++x)
+        ASSERT_EQ(bitsOf(byBands.get(x, y)), bitsOf(byRows.get(x, y))) << x << ", " << y;
+    if (c.used < 256) {
+      EXPECT_LT(byBands.heldBytes(), 2 * byBands.tilesMade() * c.tileSize * c.tileSize);
+    }
+  }
+}
+
+// Bands of rows read as bytes give the byte of every value get reads, over narrow tiles (each of
+// the table's codes turned into its byte once), wide tiles, tiles never made and cells outside the
+// bounds, for bands within a row of tiles and across rows of them.
+TEST(NarrowTiles, BandsReadAsBytesGiveEachCellsByte) {
+  GridMap map(50, 1, 0.5);
+  std::mt19937 random(5);
+  const double few[] = {0.0, 1.0, 0.25, -0.0};
+  // Narrow tiles with few values over most of the box; one tile that holds more values than the
+  // table can index turns wide; the tiles east of x = 300 are never written.
+  for (int y = -80; y < 120; ++y)
+    for (int x = -60; x < 300; ++x) ASSERT_TRUE(map.set(few[random() % 4], x, y));
+  for (int k = 0; k < 400; ++k) ASSERT_TRUE(map.set(10.0 + k, 100 + k % 50, 50 + k / 50));
+  ASSERT_TRUE(map.set(0.5, 460, 130));
+  const auto byteOf = [](double value) {
+    const std::uint64_t bits = bitsOf(value);
+    return static_cast<std::uint8_t>((bits >> 52) ^ (bits >> 44) ^ bits);
+  };
+  struct Band {
+    const char* name;
+    int x, yTop, count, rows;
+  };
+  const Band bands[] = {
+      {"a row of tiles, narrow and wide", -50, 99, 400, 50},
+      {"part of a row of tiles", -60, 73, 360, 20},
+      {"across rows of tiles", -60, 110, 300, 77},
+      {"past the bounds", -200, 200, 900, 30},
+      {"tiles never made", 310, 49, 140, 50},
+  };
+  for (const Band& band : bands) {
+    SCOPED_TRACE(band.name);
+    const std::size_t stride = static_cast<std::size_t>(band.count) + 3;
+    std::vector<std::uint8_t> out(stride * static_cast<std::size_t>(band.rows), 0x5a);
+    int calls = 0;
+    map.getRowsBytes(out.data(), stride, band.count, band.rows, band.x, band.yTop, 0,
+                     [&](double value) {
+                       ++calls;
+                       return byteOf(value);
+                     });
+    for (int r = 0; r < band.rows; ++r) {
+      for (int k = 0; k < band.count; ++k)
+        ASSERT_EQ(out[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(k)],
+                  byteOf(map.get(band.x + k, band.yTop - r)))
+            << band.x + k << ", " << band.yTop - r;
+      for (std::size_t pad = static_cast<std::size_t>(band.count); pad < stride; ++pad)
+        ASSERT_EQ(out[static_cast<std::size_t>(r) * stride + pad], 0x5a);  // nothing past a row
+    }
+    if (std::string(band.name) == "part of a row of tiles") {
+      // Narrow tiles only, and the one wide tile: far fewer calls than cells.
+      EXPECT_LT(calls, 2 * 256 + 50 * 20);
     }
   }
 }

@@ -3,7 +3,9 @@
 // extent; images too large for the budget or cut short load nothing.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,6 +136,66 @@ INSTANTIATE_TEST_SUITE_P(
                       Encoding{"ColourWithAlphaPng", "RGBA", "PNG", false},
                       Encoding{"TwoColourPng", "RGB", "PNG", true}),
     [](const ::testing::TestParamInfo<Encoding>& info) { return std::string(info.param.name); });
+
+// Random grey images under every description, on maps of several tile sizes and defaults, with
+// origins that put the image's top row anywhere in a row of tiles: the rows written into the tiles
+// a band at a time give, bit for bit, the cells of the whole image decoded and written value by
+// value.
+TEST(RowReading, RandomGreyImagesGiveTheCellsOfTheValueByValuePathBitForBit) {
+  struct Shape {
+    int tileSize;
+    double defaultValue;
+    int width;
+    int height;
+    const char* origin;
+  };
+  const Shape shapes[] = {
+      {100, 0.5, 131, 217, "[-1.3, 2.05, 0.0]"},
+      {7, 0.5, 50, 33, "[0.35, -0.6, 0.0]"},
+      {64, 0.0, 300, 129, "[-3.2, -3.25, 0.0]"},
+      {1, 0.5, 9, 5, "[0.0, 0.0, 0.0]"},
+      {100, 0.5, 1, 250, "[-0.05, 4.95, 0.0]"},
+      {50, 1.0, 203, 1, "[1.0, -0.1, 0.0]"},
+  };
+  const std::uint8_t saverLevels[] = {0, 205, 254};
+  std::mt19937 random(29);
+  TempFolder folder;
+  for (const Shape& shape : shapes) {
+    for (const bool everyLevel : {false, true}) {
+      SCOPED_TRACE(std::to_string(shape.tileSize) + " " + std::to_string(shape.width) + "x" +
+                   std::to_string(shape.height) + (everyLevel ? " every level" : " saver levels"));
+      std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(shape.height));
+      for (auto& row : rows) {
+        row.resize(static_cast<std::size_t>(shape.width));
+        for (std::uint8_t& pixel : row)
+          pixel = everyLevel ? static_cast<std::uint8_t>(random() % 256) : saverLevels[random() % 3];
+      }
+      writeText(folder.file("map.pgm"), testing::pgmBytes(rows));
+      for (const Description& description : kDescriptions) {
+        SCOPED_TRACE(description.name);
+        writeText(folder.file("map.yaml"), std::string("image: map.pgm\nresolution: 0.05\norigin: ") +
+                                               shape.origin + "\n" + description.fields);
+        GridMap streamed(shape.tileSize, 1, shape.defaultValue);
+        GridMap decoded(shape.tileSize, 1, shape.defaultValue);
+        std::string error;
+        std::string warning;
+        ASSERT_TRUE(readRosMap(folder.file("map.yaml"), streamed, error, warning)) << error;
+        ASSERT_TRUE(readRosMapDecodingWholeImage(folder.file("map.yaml"), decoded, error, warning))
+            << error;
+        for (const int dir : {DIR_EAST, DIR_WEST, DIR_NORTH, DIR_SOUTH}) {
+          ASSERT_EQ(streamed.bound(dir), decoded.bound(dir)) << dir;
+          ASSERT_EQ(streamed.extent(dir), decoded.extent(dir)) << dir;
+        }
+        ASSERT_EQ(decoded.extent(DIR_EAST) - decoded.extent(DIR_WEST) + 1, shape.width);
+        for (int y = decoded.bound(DIR_SOUTH); y <= decoded.bound(DIR_NORTH); ++y)
+          for (int x = decoded.bound(DIR_WEST); x <= decoded.bound(DIR_EAST); ++x)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(streamed.get(x, y)),
+                      std::bit_cast<std::uint64_t>(decoded.get(x, y)))
+                << "cell (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
 
 TEST(RowReading, PgmHeaderWithCommentsIsReadLikeTheDecoderReadsIt) {
   TempFolder folder;
