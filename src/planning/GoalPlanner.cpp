@@ -109,7 +109,10 @@ void GoalPlanner::layOutCellState() {
   }
   const auto cells = static_cast<std::size_t>(stride_ * (std::int64_t{height_} + 2));
   static_assert(sizeof(CellState) == kStateBytesPerCell);
-  cells_.assign(cells, CellState{kNotOpen, 0, kBlocked, 0});
+  // Every field's starting value is zero bytes (blocked, unmarked, no open node), so fresh pages
+  // from the system need no first pass of their own.
+  static_assert(kBlocked == 0 && std::uint32_t(~kNotOpen) == 0);
+  cells_.assignZeroed(cells);
   open_.clear();
   palette_.assign(2, 0.5);
   occupancy_.assign(2, occupancyTerm(0.5));
@@ -194,8 +197,8 @@ bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
       }
     }
     CellState& state = cells_[node.cell];
-    if (state.openDepth != node.depth) continue;
-    state.openDepth = kNotOpen;
+    if (state.openDepth() != node.depth) continue;
+    state.setOpenDepth(kNotOpen);
     --openCount_;
     if ((state.mark & kNumberMask) != searchNumber_) return true;
   }
@@ -230,7 +233,7 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
     // costs differ only by the steps taken and never fall as those rise, so an open node no
     // deeper stays without a look at the costs (kNotOpen is above every depth).
     const std::uint8_t code = state.code;
-    if (code < lowestCode || (state.mark & kNumberMask) == number || state.openDepth <= depth) continue;
+    if (code < lowestCode || (state.mark & kNumberMask) == number || state.openDepth() <= depth) continue;
     double occupancy = 0.0;
     if (code == kReadMap) [[unlikely]] {
       const int x = static_cast<int>(column - 1 + kOffsets[k][0]) + west_;
@@ -245,12 +248,12 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
     const double share = std::sqrt(ox * ox + oy * oy) / total;
     const double f = costFromTerms(share, occupancy, childG);
     // Same cell already open, deeper: the lower f stays (the older node on a tie).
-    const std::uint32_t open = state.openDepth;
+    const std::uint32_t open = state.openDepth();
     if (open != kNotOpen) {
       if (costFromTerms(share, occupancy, double(open) * double(cellSize_)) <= f) continue;
       --openCount_;
     }
-    state.openDepth = depth;
+    state.setOpenDepth(depth);
     state.openFrom = static_cast<std::uint8_t>(k);
     ++openCount_;
     open_.push(OpenNode{f, static_cast<std::uint32_t>(child), depth});
@@ -259,7 +262,7 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
 }
 
 void GoalPlanner::forgetOpen() {
-  open_.forEach([&](const OpenNode& node) { cells_[node.cell].openDepth = kNotOpen; });
+  open_.forEach([&](const OpenNode& node) { cells_[node.cell].setOpenDepth(kNotOpen); });
   open_.clear();
   openCount_ = 0;
 }
@@ -285,7 +288,7 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
   open_.clear();
   openCount_ = 0;
   const auto startCell = static_cast<std::uint32_t>(cellIndex(start.x, start.y));
-  cells_[startCell].openDepth = 0;
+  cells_[startCell].setOpenDepth(0);
   cells_[startCell].openFrom = 0;
   ++openCount_;
   open_.push(OpenNode{goalPlannerCost(total, startValue, 0.0, total), startCell, 0});

@@ -108,14 +108,17 @@ class GoalPlanner {
   // - mark: the search number that closed the cell (low 10 bits) and the direction its parent lies
   //   in (bits 10 to 12); cleared every 1000 searches;
   // - openDepth: the steps from the start of the cell's open node, kNotOpen when it has none;
-  //   forgotten for the heap's nodes after each search.
+  //   forgotten for the heap's nodes after each search; kept as its complement, so that a cell's
+  //   starting state is all zero bytes, as fresh memory reads.
   int west_ = 0, south_ = 0, width_ = 0, height_ = 0;
   std::int64_t stride_ = 0;  // width_ + 2
   double strideReciprocal_ = 0.5;
   // - openFrom: the direction the cell's open node was reached in (its latest node is the only one
   //   that is not stale, so the queue's nodes need not carry it).
   struct CellState {
-    std::uint32_t openDepth;
+    std::uint32_t openDepth() const { return ~openDepthComplement; }
+    void setOpenDepth(std::uint32_t depth) { openDepthComplement = ~depth; }
+    std::uint32_t openDepthComplement;
     std::uint16_t mark;
     std::uint8_t code;
     std::uint8_t openFrom;

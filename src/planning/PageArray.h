@@ -25,6 +25,14 @@ class PageArray {
     T* at = data();
     for (std::size_t i = 0; i < count; ++i) at[i] = value;
   }
+  // Every record zero bytes: a large block comes fresh from the system, which hands out zeroed
+  // pages, so the records are not written once more here.
+  void assignZeroed(std::size_t count) {
+    block_ = PageBlock();
+    count_ = 0;
+    block_ = PageBlock(count * sizeof(T), true);
+    count_ = count;
+  }
   std::size_t size() const { return count_; }
   T* data() { return static_cast<T*>(block_.data()); }
   const T* data() const { return static_cast<const T*>(block_.data()); }

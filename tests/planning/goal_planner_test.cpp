@@ -438,5 +438,45 @@ TEST(GoalPlannerCells, FramedMapsTakeTheCellThatHoldsThePoint) {
   }
 }
 
+// Search state of more than a huge page (fresh from the system, taken as zeroed, never filled):
+// the searches match the literal one, and so do they after the same planner takes a second map of
+// the same bounds (the first map's open and closed cells must not carry over).
+TEST(GoalPlannerOrder, LargeStateAndANewMapOfTheSameBoundsMatchTheLiteralSearch) {
+  constexpr int kWidth = 620, kHeight = 480;  // about 2.4 MB of state with the border
+  GoalPlanner planner(200);
+  planner.setKeepOff(0);
+  for (const unsigned seed : {7u, 8u}) {
+    std::mt19937 random(seed);
+    std::discrete_distribution<int> kind({80, 6, 8, 6});
+    auto map = freeMap(kWidth, kHeight);
+    for (int x = 0; x < kWidth; ++x)
+      for (int y = 0; y < kHeight; ++y) {
+        const int k = kind(random);
+        map->set(k == 0 ? 0.0 : k == 1 ? 0.5 : k == 2 ? 1.0 : 0.25, x, y);
+      }
+    ASSERT_TRUE(planner.setMap(map.get(), 100));
+    const GridMap& grown = *planner.grownMap();
+    const std::vector<SearchNode> cells = freeCells(grown, 0, 0, kWidth - 1, kHeight - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, cells.size() - 1);
+    int found = 0;
+    for (int i = 0; i < 6; ++i) {
+      // Goals a few tens of cells away keep the literal search's linear open list short.
+      const SearchNode a = cells[pick(random)];
+      std::vector<SearchNode> near;
+      for (const SearchNode& c : cells)
+        if (std::abs(c.x - a.x) <= 30 && std::abs(c.y - a.y) <= 30 && !(c == a)) near.push_back(c);
+      ASSERT_FALSE(near.empty());
+      const SearchNode b = near[std::uniform_int_distribution<std::size_t>(0, near.size() - 1)(random)];
+      std::vector<SearchNode> fast, literal;
+      const bool fastOk = planner.searchCells(a, b, fast);
+      ASSERT_EQ(fastOk, literalSearch(grown, a, b, 100, literal)) << seed << ": pair " << i;
+      if (!fastOk) continue;
+      ++found;
+      ASSERT_EQ(fast, literal) << seed << ": pair " << i;
+    }
+    EXPECT_GE(found, 3) << seed;
+  }
+}
+
 }  // namespace
 }  // namespace vintrel
