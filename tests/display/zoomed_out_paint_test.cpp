@@ -65,6 +65,29 @@ double oracleBlockMean(const GridMap& map, std::int64_t k, int x0, int yTop) {
   return sum / all;
 }
 
+// Paints the view and checks every whole pixel (not the strips at the edges) against the block
+// mean the oracle reads, bit for bit; names the first few that differ. Returns the pixels checked.
+int expectTheOraclesPixels(Viewport& view, const GridMap& map) {
+  const std::int64_t k = view.cellsPerPixel();
+  int pixels = 0;
+  int differing = 0;
+  view.beginAll();
+  while (view.hasNext()) {
+    const PaintItem item = view.nextItem();
+    if (item.right - item.left != 1 || item.bottom - item.top != 1) continue;  // a strip
+    const int x0 = view.getBound(DIR_WEST) + static_cast<int>(item.left * k);
+    const int yTop = view.getBound(DIR_NORTH) - static_cast<int>(item.top * k);
+    const double expected = oracleBlockMean(map, k, x0, yTop);
+    ++pixels;
+    if (std::bit_cast<std::uint64_t>(item.value) != std::bit_cast<std::uint64_t>(expected) &&
+        ++differing <= 5)
+      ADD_FAILURE() << "pixel (" << item.left << ", " << item.top << "), " << k
+                    << " cells a pixel: " << item.value << " instead of " << expected;
+  }
+  EXPECT_EQ(differing, 0);
+  return pixels;
+}
+
 // Values that make sums depend on their order: thirds, tenths and sevenths in a pattern that
 // does not repeat with the tiles.
 GridMap patternMap(int west, int south, int cols, int rows) {
@@ -109,23 +132,7 @@ TEST(ZoomedOutPaint, PixelsAreTheOldPaintingsAtEveryZoom) {
       view.setBound(DIR_NORTH, south + zoom.across * 727 / 869 - 1);
     }
     ASSERT_TRUE(view.subsampled());
-    const std::int64_t k = view.cellsPerPixel();
-    int pixels = 0;
-    int differing = 0;
-    view.beginAll();
-    while (view.hasNext()) {
-      const PaintItem item = view.nextItem();
-      if (item.right - item.left != 1 || item.bottom - item.top != 1) continue;  // a strip
-      const int x0 = view.getBound(DIR_WEST) + static_cast<int>(item.left * k);
-      const int yTop = view.getBound(DIR_NORTH) - static_cast<int>(item.top * k);
-      const double expected = oracleBlockMean(map, k, x0, yTop);
-      ++pixels;
-      if (item.value != expected && ++differing <= 5)
-        ADD_FAILURE() << "pixel (" << item.left << ", " << item.top << "): " << item.value
-                      << " instead of " << expected;
-    }
-    EXPECT_GT(pixels, zoom.minimumPixels);
-    EXPECT_EQ(differing, 0);
+    EXPECT_GT(expectTheOraclesPixels(view, map), zoom.minimumPixels);
   }
 }
 
@@ -175,24 +182,7 @@ TEST(ZoomedOutPaint, NarrowTilesPaintTheOldPaintingsPixels) {
           view.setBound(DIR_NORTH, south + 5 + across * 727 / 869 - 1);
         }
         ASSERT_TRUE(view.subsampled());
-        const std::int64_t k = view.cellsPerPixel();
-        int pixels = 0;
-        int differing = 0;
-        view.beginAll();
-        while (view.hasNext()) {
-          const PaintItem item = view.nextItem();
-          if (item.right - item.left != 1 || item.bottom - item.top != 1) continue;
-          const int x0 = view.getBound(DIR_WEST) + static_cast<int>(item.left * k);
-          const int yTop = view.getBound(DIR_NORTH) - static_cast<int>(item.top * k);
-          const double expected = oracleBlockMean(map, k, x0, yTop);
-          ++pixels;
-          if (std::bit_cast<std::uint64_t>(item.value) != std::bit_cast<std::uint64_t>(expected) &&
-              ++differing <= 5)
-            ADD_FAILURE() << "pixel (" << item.left << ", " << item.top << "), " << k
-                          << " cells a pixel: " << item.value << " instead of " << expected;
-        }
-        EXPECT_GT(pixels, 100000);
-        EXPECT_EQ(differing, 0);
+        EXPECT_GT(expectTheOraclesPixels(view, map), 100000);
       }
     }
   }
