@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "align/CellRaster.h"
@@ -273,10 +274,17 @@ class CoarseSearch {
     for (std::size_t k = 0; k < linear_.size(); ++k)
       linear_[k] = static_cast<std::ptrdiff_t>(offsets_[2 * k + 1] + padY_) * stride_ +
                    (offsets_[2 * k] + padX_);
+    // The free cells are read in an order that spreads over the whole map from the first ones
+    // on, so that a leaf's first conflicts tell early whether it can still beat the threshold.
+    std::size_t stride = std::max<std::size_t>(1, nf * 5 / 8);
+    while (nf > 1 && std::gcd(stride, nf) != 1) ++stride;
     freeLinear_.resize(angles.size() * nf);
-    for (std::size_t k = 0; k < freeLinear_.size(); ++k)
-      freeLinear_[k] = static_cast<std::ptrdiff_t>(freeOffsets_[2 * k + 1] + padY_) * stride_ +
-                       (freeOffsets_[2 * k] + padX_);
+    for (std::size_t a = 0; a < angles.size(); ++a)
+      for (std::size_t k = 0; k < nf; ++k) {
+        const std::size_t from = a * nf + (k * stride) % nf;
+        freeLinear_[a * nf + k] = static_cast<std::ptrdiff_t>(freeOffsets_[2 * from + 1] + padY_) * stride_ +
+                                  (freeOffsets_[2 * from] + padX_);
+      }
     buildMaxima();
     std::vector<Node> top;
     const int side = 1 << depth_;
@@ -413,7 +421,46 @@ class CoarseSearch {
     if (leaf.score > worst->score) *worst = leaf;
   }
 
+  // The free cells of a leaf that land on obstacles, counted until they alone bring a leaf whose
+  // obstacles score at most `obstacleBound` down to `floor`; false when they do. Nearly every leaf
+  // a window's bound lets through is turned or shifted off the walls somewhere, and its free cells
+  // on the reference's walls show it after a few dozen reads, long before its obstacles would.
+  bool fewConflicts(const Node& leaf, double obstacleBound, double floor, int& conflicts) const {
+    conflicts = 0;
+    const std::size_t nf = level_.freeCells.size();
+    if (nf == 0) return obstacleBound > floor;
+    const double limit = (obstacleBound - floor) * double(nf) / kFreePenalty;
+    const std::uint8_t* grid = occupied_.data() + base(leaf);
+    const std::ptrdiff_t* o = &freeLinear_[static_cast<std::size_t>(leaf.angle) * nf];
+    constexpr std::size_t kChunk = 16;
+    for (std::size_t k = 0; k < nf; k += kChunk) {
+      const std::size_t end = std::min(nf, k + kChunk);
+      for (std::size_t q = k; q < end; ++q) conflicts += grid[o[q]];
+      if (double(conflicts) >= limit) return false;
+    }
+    return true;
+  }
+
+  // The four leaves of a node one level above them: each is tested on its free cells first.
+  void branchLeaves(const Node& node) {
+    const std::size_t nf = level_.freeCells.size();
+    for (int dx = 0; dx <= 1; ++dx)
+      for (int dy = 0; dy <= 1; ++dy) {
+        Node leaf{node.angle, node.tx + dx, node.ty + dy, 0, 0.0};
+        int conflicts = 0;
+        if (!fewConflicts(leaf, node.bound, threshold(), conflicts)) continue;
+        leaf.bound = bound(leaf);
+        if (leaf.bound <= threshold()) continue;
+        const double penalty = nf == 0 ? 0.0 : kFreePenalty * double(conflicts) / double(nf);
+        offer(Leaf{leaf.bound - penalty, leaf.angle, leaf.tx, leaf.ty});
+      }
+  }
+
   void branch(const Node& node) {
+    if (node.depth == 1) {
+      branchLeaves(node);
+      return;
+    }
     if (node.depth == 0) {
       offer(Leaf{leafScore(node), node.angle, node.tx, node.ty});
       return;
