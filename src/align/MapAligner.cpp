@@ -270,10 +270,12 @@ class CoarseSearch {
     padY_ = std::max(0, -(lowY + tyLow)) + 1;
     stride_ = padX_ + std::max(raster.width(), highX + txHigh + (1 << depth_)) + 1;
     rows_ = padY_ + std::max(raster.height(), highY + tyHigh + (1 << depth_)) + 1;
+    // The offsets are kept as 32 bits: half the memory the reads stream through. The coarse
+    // raster's cap keeps the padded grids far below 2^31 cells; should they not be, no search.
+    if (std::int64_t{stride_} * rows_ >= std::int64_t{INT32_MAX}) return {};
     linear_.resize(angles.size() * n);
     for (std::size_t k = 0; k < linear_.size(); ++k)
-      linear_[k] = static_cast<std::ptrdiff_t>(offsets_[2 * k + 1] + padY_) * stride_ +
-                   (offsets_[2 * k] + padX_);
+      linear_[k] = (offsets_[2 * k + 1] + padY_) * stride_ + (offsets_[2 * k] + padX_);
     // The free cells are read in an order that spreads over the whole map from the first ones
     // on, so that a leaf's first conflicts tell early whether it can still beat the threshold.
     std::size_t stride = std::max<std::size_t>(1, nf * 5 / 8);
@@ -282,8 +284,7 @@ class CoarseSearch {
     for (std::size_t a = 0; a < angles.size(); ++a)
       for (std::size_t k = 0; k < nf; ++k) {
         const std::size_t from = a * nf + (k * stride) % nf;
-        freeLinear_[a * nf + k] = static_cast<std::ptrdiff_t>(freeOffsets_[2 * from + 1] + padY_) * stride_ +
-                                  (freeOffsets_[2 * from] + padX_);
+        freeLinear_[a * nf + k] = (freeOffsets_[2 * from + 1] + padY_) * stride_ + (freeOffsets_[2 * from] + padX_);
       }
     buildMaxima();
     std::vector<Node> top;
@@ -374,7 +375,7 @@ class CoarseSearch {
   double bound(const Node& node) const {
     const std::uint8_t* grid = maxima_[static_cast<std::size_t>(node.depth)].data() + base(node);
     const std::size_t n = level_.obstacles.size();
-    const std::ptrdiff_t* o = &linear_[static_cast<std::size_t>(node.angle) * n];
+    const std::int32_t* o = &linear_[static_cast<std::size_t>(node.angle) * n];
     std::uint32_t sum = 0;
     for (std::size_t k = 0; k < n; ++k) sum += grid[o[k]];
     return double(sum) / (double(kSteps) * double(n));
@@ -384,7 +385,7 @@ class CoarseSearch {
     const std::size_t nf = level_.freeCells.size();
     if (nf == 0) return node.bound;
     const std::uint8_t* grid = occupied_.data() + base(node);
-    const std::ptrdiff_t* o = &freeLinear_[static_cast<std::size_t>(node.angle) * nf];
+    const std::int32_t* o = &freeLinear_[static_cast<std::size_t>(node.angle) * nf];
     int conflicts = 0;
     for (std::size_t k = 0; k < nf; ++k) conflicts += grid[o[k]];
     return node.bound - kFreePenalty * double(conflicts) / double(nf);
@@ -431,7 +432,7 @@ class CoarseSearch {
     if (nf == 0) return obstacleBound > floor;
     const double limit = (obstacleBound - floor) * double(nf) / kFreePenalty;
     const std::uint8_t* grid = occupied_.data() + base(leaf);
-    const std::ptrdiff_t* o = &freeLinear_[static_cast<std::size_t>(leaf.angle) * nf];
+    const std::int32_t* o = &freeLinear_[static_cast<std::size_t>(leaf.angle) * nf];
     constexpr std::size_t kChunk = 16;
     for (std::size_t k = 0; k < nf; k += kChunk) {
       const std::size_t end = std::min(nf, k + kChunk);
@@ -489,8 +490,8 @@ class CoarseSearch {
   std::vector<double> angles_;
   std::vector<int> offsets_;
   std::vector<int> freeOffsets_;
-  std::vector<std::ptrdiff_t> linear_;
-  std::vector<std::ptrdiff_t> freeLinear_;
+  std::vector<std::int32_t> linear_;
+  std::vector<std::int32_t> freeLinear_;
   int depth_ = 0;
   int padX_ = 0;
   int padY_ = 0;
