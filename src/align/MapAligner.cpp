@@ -743,6 +743,14 @@ std::vector<Candidate> distinctCandidates(const std::vector<Candidate>& sorted, 
 
 }  // namespace
 
+std::vector<double> alignSearchLevels(const GridMap& reference, const GridMap& moving) {
+  std::vector<double> cells;
+  if (!checkFrame(reference.frame()).empty() || !checkFrame(moving.frame()).empty()) return cells;
+  const Pyramid pyramid(reference, moving);
+  for (std::size_t k = 0; k < pyramid.size(); ++k) cells.push_back(pyramid.level(k).cell);
+  return cells;
+}
+
 AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
                       const AlignOptions& options) {
   AlignResult result;

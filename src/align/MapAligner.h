@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "align/AlignFrame.h"
 #include "grid/GridMap.h"
@@ -47,5 +48,10 @@ inline constexpr std::int64_t kTrustedObstacles = 30;
 // pose), then a least-squares refinement to a fraction of a cell.
 AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
                       const AlignOptions& options = {});
+
+// The cell sides in metres of the levels alignMaps searches for this pair, finest first: the
+// coarsest is about 128 cells across the reference, unless at that side the moving map's rooms
+// fill with walls (see alignMaps), when the search starts finer.
+std::vector<double> alignSearchLevels(const GridMap& reference, const GridMap& moving);
 
 }  // namespace vintrel

@@ -133,5 +133,55 @@ TEST(AlignMaps, CancelStopsTheSearch) {
   EXPECT_FALSE(result.found);
 }
 
+// A square map of `side` cells of 0.05 m: square rooms `wide` cells apart west of column `split`,
+// `narrow` cells apart east of it, all walls two cells thick.
+GridMap roomsOf(int side, int split, int wide, int narrow) {
+  GridMap map;
+  MapFrame frame;
+  frame.resolution = 0.05;
+  map.setFrame(frame);
+  block(map, 0, 0, side - 1, side - 1, 0.0);
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y) {
+      const int period = x < split ? wide : narrow;
+      const int across = x < split ? x : x - split;
+      if (across % period < 2 || y % period < 2 || x >= side - 2 || y >= side - 2) map.set(1.0, x, y);
+    }
+  return map;
+}
+
+// The search starts one level finer while its coarsest level keeps less than 5 % of the moving
+// map's free area as free cells away from walls. On a 640-cell square map the coarsest level by
+// size has cells of 0.4 m (8 cells; 80 across). Rooms 32 cells apart keep at 0.4 m one cell per
+// room away from walls (0.16 of the 1.96 m2 of cells away from walls at 0.05 m: 8 %), so do half
+// a map of them beside rooms 8 cells apart (which keep 0.04 m2 in 0.16 m2 at 0.05 m, nothing at
+// 0.4 m and at 0.2 m): 0.0625 / (0.766 + 0.25) = 6 %; a quarter of a map of them keeps 4 % and
+// loses that level. Rooms 24 cells apart keep 2 cells in 3 at 0.4 m, all beside walls.
+TEST(AlignSearchLevels, StartFinerWhereTheCoarsestLevelLosesTheRooms) {
+  struct Case {
+    const char* what;
+    int split, wide, narrow;
+    double coarsest;  // metres
+  };
+  const Case cases[] = {
+      {"rooms of 6 m: the size alone sets the level", 640, 120, 120, 0.4},
+      {"rooms of 1.6 m keep 8 %", 640, 32, 32, 0.4},
+      {"half a map of 1.6 m rooms keeps 6 %", 320, 32, 8, 0.4},
+      {"a quarter of a map of them keeps 4 %", 160, 32, 8, 0.2},
+      {"rooms of 1.2 m keep nothing at 0.4 m", 640, 24, 24, 0.2},
+      {"rooms of 0.4 m keep nothing at 0.4 m nor at 0.2 m", 640, 8, 8, 0.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GridMap map = roomsOf(640, c.split, c.wide, c.narrow);
+    const std::vector<double> cells = alignSearchLevels(map, map);
+    ASSERT_FALSE(cells.empty());
+    EXPECT_DOUBLE_EQ(cells.front(), 0.05);
+    EXPECT_NEAR(cells.back(), c.coarsest, 1e-9);
+    // Each level twice as coarse as the one before it.
+    for (std::size_t k = 1; k < cells.size(); ++k) EXPECT_NEAR(cells[k], 2.0 * cells[k - 1], 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace vintrel
