@@ -17,16 +17,11 @@
 #include "cli/AlignSupport.h"
 #include "cli/CliMaps.h"
 #include "cli/CliRegistry.h"
+#include "grid/NumberText.h"
 #include "interop/ImageFiles.h"
 
 namespace vintrel::cli {
 namespace {
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 // Aligns moving to reference; on a trustworthy pose gives moving that frame. Reports a failure.
 bool alignInto(const GridMap& reference, GridMap& moving, const std::string& name) {
@@ -80,12 +75,12 @@ void setupAlign(CLI::App& app, int& exitCode) {
     }
     const MapFrame frame = frameAtPose(reference.frame(), moving.frame(), result.pose);
     const PlanePose origin = writtenOrigin(moving, frame);
-    std::cout << fixed(origin.x, 4) << ' ' << fixed(origin.y, 4) << ' ' << fixed(origin.yaw, 6)
-              << ' ' << fixed(result.score, 3) << ' ' << fixed(result.overlap, 3) << '\n';
+    std::cout << formatFixed(origin.x, 4) << ' ' << formatFixed(origin.y, 4) << ' ' << formatFixed(origin.yaw, 6)
+              << ' ' << formatFixed(result.score, 3) << ' ' << formatFixed(result.overlap, 3) << '\n';
     if (!result.trustworthy) {
-      reportError("no trustworthy pose: " + result.reason + " (score " + fixed(result.score, 3) +
-                  ", second-best " + fixed(result.secondScore, 3) + ", overlap " +
-                  fixed(result.overlap, 3) + ")");
+      reportError("no trustworthy pose: " + result.reason + " (score " + formatFixed(result.score, 3) +
+                  ", second-best " + formatFixed(result.secondScore, 3) + ", overlap " +
+                  formatFixed(result.overlap, 3) + ")");
       exitCode = kExitFailed;
       return;
     }
@@ -234,9 +229,9 @@ void setupDiff(CLI::App& app, int& exitCode) {
     csv << "kind,area_m2,min_x,min_y,max_x,max_y\n";
     for (const ChangeBlob& blob : diff.blobs) {
       ++counts[static_cast<int>(blob.kind)];
-      csv << changeName(blob.kind) << ',' << fixed(blob.area, 4) << ',' << fixed(blob.minX, 4)
-          << ',' << fixed(blob.minY, 4) << ',' << fixed(blob.maxX, 4) << ','
-          << fixed(blob.maxY, 4) << '\n';
+      csv << changeName(blob.kind) << ',' << formatFixed(blob.area, 4) << ',' << formatFixed(blob.minX, 4)
+          << ',' << formatFixed(blob.minY, 4) << ',' << formatFixed(blob.maxX, 4) << ','
+          << formatFixed(blob.maxY, 4) << '\n';
     }
     if (!args->report.empty() && !writeBytesAtomically(args->report, csv.str(), error)) {
       reportError("cannot write " + args->report + ": " + error);

@@ -1,10 +1,12 @@
 #include "grid/NumberText.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -48,6 +50,16 @@ void G6Writer::append(std::string& out, double value) {
 std::string formatG6(double value) {
   std::string out;
   appendG6(out, value);
+  return out;
+}
+
+std::string formatFixed(double value, int decimals) {
+  // The widest text: 309 digits before the point, 20 after, a sign and the terminator.
+  char text[340];
+  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 20), value);
+  std::string out(text);
+  if (out.size() > 1 && out[0] == '-' && out.find_first_not_of("0.", 1) == std::string::npos)
+    out.erase(0, 1);
   return out;
 }
 

@@ -13,6 +13,10 @@ namespace vintrel {
 std::string formatG6(double value);
 // Appends the same text to out, without allocating a new string.
 void appendG6(std::string& out, double value);
+// Writes a number with a fixed count of decimals as %.*f does (at most 20), except that a value
+// that rounds to zero is "0.000", never "-0.000": the sign of a pose found a hair below zero is
+// not a fact the reader should see.
+std::string formatFixed(double value, int decimals);
 
 // Appends %g text like appendG6, remembering the last value: map files hold long runs of equal
 // values, which then cost a comparison instead of a conversion.

@@ -265,6 +265,10 @@ TEST_F(AlignWindow, CancelDuringTheSearchLeavesEverythingAsBefore) {
   EXPECT_NEAR(origin.x, 0.0, 0.05);
   EXPECT_NEAR(origin.y, 0.0, 0.05);
   EXPECT_NEAR(origin.yaw, 0.0, 0.5 * kDegree);
+  // The status bar says so in plain zeros, whichever side of zero the search came to rest on.
+  const std::string found = platform.statusText();
+  EXPECT_NE(found.find("; origin 0.000, 0.000 m, yaw 0.00\u00b0"), std::string::npos) << found;
+  EXPECT_EQ(found.find("-0.0"), std::string::npos) << found;
 }
 
 // A map without obstacles has nothing to align: the search says so plainly and the overlay stays.

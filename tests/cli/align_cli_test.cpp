@@ -81,6 +81,8 @@ TEST(AlignCli, PrintsThePoseAndWritesTheMovingMapInItsFoundFrame) {
   EXPECT_NEAR(yaw, 0.0, 0.003);
   EXPECT_DOUBLE_EQ(score, 1.0);
   EXPECT_DOUBLE_EQ(overlap, 1.0);
+  // The pose found to a hair on either side of zero is written in plain zeros.
+  EXPECT_EQ(r.out, "1.0000 0.0000 0.000000 1.000 1.000\n");
   // Each cell of the written map stands in the world where the reference holds its value.
   GridMap aligned, reference;
   std::string error;

@@ -22,6 +22,7 @@
 #include "app/modes/ModeMessages.h"
 #include "grid/Directions.h"
 #include "grid/GridMap.h"
+#include "grid/NumberText.h"
 #include "interop/MapFileFormats.h"
 
 namespace vintrel {
@@ -46,12 +47,6 @@ constexpr Colour kObstacleGoneColour{30, 170, 60};
 constexpr Colour kNewlyExploredColour{70, 110, 230};
 constexpr Colour kNoLongerKnownColour{230, 170, 0};
 constexpr int kDifferenceWeight = 215;
-
-std::string format(const char* pattern, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, pattern, value);
-  return text;
-}
 
 bool inMapMode(const AppState& state) { return state.mode == MODE_MAP; }
 
@@ -210,9 +205,9 @@ void alignAutomaticallyCommand(AppState& state) {
   refreshStatus(state);
   if (!result.trustworthy)
     message(state,
-            "The alignment is not trustworthy: " + result.reason + " (score " + format("%.3f", result.score) +
-                ", second best " + format("%.3f", result.secondScore) + ", overlap " +
-                format("%.3f", result.overlap) +
+            "The alignment is not trustworthy: " + result.reason + " (score " + formatFixed(result.score, 3) +
+                ", second best " + formatFixed(result.secondScore, 3) + ", overlap " +
+                formatFixed(result.overlap, 3) +
                 "). The overlay shows the best pose found: check it by eye, nudge it or close it.",
             kAlignCaption);
 }
@@ -501,7 +496,7 @@ static std::string changeUnderPointer(const AppState& state, const MapDifference
       diff.blobOf[static_cast<std::size_t>((std::int64_t{y0} - diff.box.south) * width + (x0 - diff.box.west))];
   if (blob < 0) return {};
   const ChangeBlob& change = diff.blobs[static_cast<std::size_t>(blob)];
-  return std::string("Under the pointer: ") + changeName(change.kind) + ", " + format("%.2f", change.area) + " m\u00b2";
+  return std::string("Under the pointer: ") + changeName(change.kind) + ", " + formatFixed(change.area, 2) + " m\u00b2";
 }
 
 std::string alignStatusText(const AppState& state, int px, int py) {
@@ -518,15 +513,15 @@ std::string alignStatusText(const AppState& state, int px, int py) {
   if (align.searched) {
     const AlignResult& found = align.search;
     text += found.trustworthy ? "aligned: score " : "NOT TRUSTWORTHY (" + found.reason + "): score ";
-    text += format("%.3f", found.score) + ", overlap " + format("%.3f", found.overlap) + ", second best " +
-            format("%.3f", found.secondScore);
+    text += formatFixed(found.score, 3) + ", overlap " + formatFixed(found.overlap, 3) + ", second best " +
+            formatFixed(found.secondScore, 3);
   } else if (align.scored) {
     text += std::string(align.nudged ? "nudged" : "at its own frame") + ": score " +
-            format("%.3f", align.score.score) + ", overlap " + format("%.3f", align.score.overlap);
+            formatFixed(align.score.score, 3) + ", overlap " + formatFixed(align.score.overlap, 3);
   }
   const PlanePose origin = writtenOrigin(*align.overlay, align.overlay->frame());
-  return text + "; origin " + format("%.3f", origin.x) + ", " + format("%.3f", origin.y) + " m, yaw " +
-         format("%.2f", origin.yaw / kDegree) + "\u00b0";
+  return text + "; origin " + formatFixed(origin.x, 3) + ", " + formatFixed(origin.y, 3) + " m, yaw " +
+         formatFixed(origin.yaw / kDegree, 2) + "\u00b0";
 }
 
 }  // namespace vintrel
