@@ -42,6 +42,10 @@ constexpr double kCoarseAngleSteps = 1.5;
 constexpr std::size_t kRefineObstacles = 20000;
 // What a moving free cell on a reference obstacle costs, against an obstacle on an obstacle.
 constexpr double kFreePenalty = 1.0;
+// A rival that matches nearly as many obstacles only by laying more of the map over the
+// reference, with less than this share of the pose's score, does not fit almost as well: at a
+// small overlap every pose that covers more of the map matches more cells by chance.
+constexpr double kRivalScoreShare = 0.6;
 // Distinct candidates the coarse search keeps, and how many go on past the first finer levels.
 constexpr std::size_t kCandidates = 10;
 constexpr std::size_t kLateCandidates = 4;
@@ -889,7 +893,8 @@ AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
     result.reason = "too few obstacles fall on the reference's obstacles";
   else if (result.overlap < kTrustedOverlap)
     result.reason = "the maps overlap too little";
-  else if (double(otherMatched) > (1.0 - kTrustedScoreGap * 2.0) * double(matched))
+  else if (double(otherMatched) > (1.0 - kTrustedScoreGap * 2.0) * double(matched) &&
+           result.secondScore >= kRivalScoreShare * result.score)
     result.reason = "another pose fits almost as well";
   result.trustworthy = result.reason.empty();
   if (options.progress) options.progress(1.0);

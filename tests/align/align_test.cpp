@@ -183,5 +183,34 @@ TEST(AlignSearchLevels, StartFinerWhereTheCoarsestLevelLosesTheRooms) {
   }
 }
 
+// A window sharing 31 % of its area with the other: poses that lay more of the window over the
+// reference match about as many obstacle cells by chance, at half the share of them. The pose
+// is right, and trusted; the twelve pairs drawn before it only set the random state.
+TEST(AlignMaps, ASmallOverlapIsTrustedThoughPosesOverMoreOfTheMapMatchAsManyCells) {
+  GridMap source;
+  ASSERT_TRUE(testing::loadRealMap("movingai/brc202d.map", source));
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int k = 0;; ++k) {
+    const double overlap = 0.3 + 0.1 * unit(random);
+    const double yaw = unit(random) * 6.28 - 3.14;
+    testing::MapPair pair = testing::makePair(source, 0.55, overlap, yaw, 0.1, 0.1, random);
+    testing::spoil(pair.moving, 0.01, 3, 2, 5, random);
+    if (k < 12) continue;
+    const AlignResult result = alignMaps(pair.reference, pair.moving);
+    ASSERT_TRUE(result.found) << result.reason;
+    double metres = 0, radians = 0;
+    testing::poseError(pair.moving, result.pose, pair.truth, metres, radians);
+    EXPECT_LE(metres, 0.15);
+    EXPECT_LE(radians, 0.5 * M_PI / 180);
+    EXPECT_LT(result.overlap, 0.35);
+    // The best distinct other pose is there, with half the score or so.
+    EXPECT_GT(result.secondScore, 0.3 * result.score);
+    EXPECT_LT(result.secondScore, 0.6 * result.score);
+    EXPECT_TRUE(result.trustworthy) << result.reason;
+    break;
+  }
+}
+
 }  // namespace
 }  // namespace vintrel
