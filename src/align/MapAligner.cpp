@@ -766,6 +766,11 @@ AlignResult alignMaps(const GridMap& reference, const GridMap& moving,
     return result;
   }
   Pyramid pyramid(reference, moving);
+  if (pyramid.size() == 0 && !moving.isEmpty()) {
+    // The reference's size caps how coarse a level may be; the moving map did not fit at any.
+    result.reason = "the moving map is too large to align to so small a reference map";
+    return result;
+  }
   if (pyramid.size() == 0 || pyramid.level(0).obstacles.empty()) {
     result.reason = "the moving map has no obstacles to align";
     return result;

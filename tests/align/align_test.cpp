@@ -122,6 +122,21 @@ TEST(AlignMaps, MapsThatShareNothingAreUntrustworthy) {
   }
 }
 
+// A moving map far larger than the reference can only be read at the reference's own detail, which
+// it exceeds: the search refuses it and says why rather than blaming its obstacles.
+TEST(AlignMaps, AMovingMapTooLargeForTheReferenceIsRefusedForItsSize) {
+  GridMap room;
+  makeRoom(room);
+  GridMap huge;
+  block(huge, 0, 0, 9, 9, 1.0);
+  block(huge, 11990, 11990, 11999, 11999, 1.0);
+  const AlignResult result = alignMaps(room, huge);
+  EXPECT_FALSE(result.found);
+  EXPECT_FALSE(result.trustworthy);
+  EXPECT_EQ(result.reason, "the moving map is too large to align to so small a reference map");
+  EXPECT_EQ(alignMaps(room, GridMap()).reason, "the moving map has no obstacles to align");
+}
+
 TEST(AlignMaps, CancelStopsTheSearch) {
   GridMap willow;
   ASSERT_TRUE(testing::loadRealMap("ros/willow-2010-02-18-0.10.yaml", willow));
