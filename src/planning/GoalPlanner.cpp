@@ -39,10 +39,14 @@ constexpr std::uint32_t kNotOpen = 0xffffffffu;
 constexpr std::uint8_t kBlocked = 0;
 constexpr std::uint8_t kUnknown = 1;
 constexpr std::uint8_t kReadMap = 255;
-constexpr int kMarkBits = 10;
+constexpr int kMarkBits = 10;  // search numbers up to 1000
 // Pops between fetching a node's neighbourhood and expanding it: about a memory latency's worth.
-constexpr std::size_t kPrefetchAhead = 8;  // search numbers up to 1000
-constexpr std::uint16_t kNumberMask = (1u << kMarkBits) - 1;
+constexpr std::size_t kPrefetchAhead = 8;
+constexpr std::uint32_t kNumberMask = (1u << kMarkBits) - 1;
+// A cell's word while it is open: the flag, the direction (3 bits) and the depth field.
+constexpr std::uint32_t kOpenFlag = 0x80000000u;
+constexpr int kFromShift = 28;
+constexpr std::uint32_t kDepthField = (1u << kFromShift) - 1;
 
 }  // namespace
 
@@ -52,6 +56,8 @@ double goalPlannerCost(double h, double value, double g, double total) {
 }
 
 GoalPlanner::GoalPlanner(int lookahead) : lookahead_(lookahead) {}
+
+void GoalPlanner::setDeepDepthFrom(std::uint32_t depth) { deepFrom_ = std::min(depth, kDepthField); }
 
 GoalPlanner::~GoalPlanner() = default;
 
@@ -108,11 +114,14 @@ void GoalPlanner::layOutCellState() {
     stride_ = 2;
   }
   const auto cells = static_cast<std::size_t>(stride_ * (std::int64_t{height_} + 2));
-  static_assert(sizeof(CellState) == kStateBytesPerCell);
-  // Every field's starting value is zero bytes (blocked, unmarked, no open node), so fresh pages
-  // from the system need no first pass of their own.
-  static_assert(kBlocked == 0 && std::uint32_t(~kNotOpen) == 0);
-  cells_.assignZeroed(cells);
+  static_assert(sizeof(std::uint8_t) + sizeof(std::uint32_t) == kStateBytesPerCell);
+  // Every starting value is zero bytes (blocked; unmarked and not open), so fresh pages from the
+  // system need no first pass of their own; the words are not touched before a search reaches them.
+  static_assert(kBlocked == 0);
+  codes_.assignZeroed(cells);
+  words_.assignZeroed(cells);
+  deep_.clear();
+  reopened_.clear();
   open_.clear();
   palette_.assign(2, 0.5);
   occupancy_.assign(2, occupancyTerm(0.5));
@@ -125,12 +134,12 @@ void GoalPlanner::layOutCellState() {
   std::uint8_t lastCode = kUnknown;
   for (int y = 0; y < height_; ++y) {
     grown_->getRow(row.data(), width_, west_, south_ + y);
-    CellState* states = cells_.data() + (std::int64_t{y} + 1) * stride_ + 1;
+    std::uint8_t* codes = codes_.data() + (std::int64_t{y} + 1) * stride_ + 1;
     for (int x = 0; x < width_; ++x) {
       const double v = row[static_cast<std::size_t>(x)];
       if (v > 0.5) continue;
       if (v == lastValue) {
-        states[x].code = lastCode;
+        codes[x] = lastCode;
         continue;
       }
       std::uint8_t code = kReadMap;
@@ -146,7 +155,7 @@ void GoalPlanner::layOutCellState() {
           occupancy_.push_back(occupancyTerm(v));
         }
       }
-      states[x].code = code;
+      codes[x] = code;
       lastValue = v;
       lastCode = code;
     }
@@ -162,14 +171,33 @@ std::int64_t GoalPlanner::cellIndex(int x, int y) const {
 
 int GoalPlanner::visitedMark(int x, int y) const {
   const std::int64_t i = cellIndex(x, y);
-  return i < 0 ? 0 : cells_[static_cast<std::size_t>(i)].mark & kNumberMask;
+  if (i < 0) return 0;
+  const std::uint32_t word = words_[static_cast<std::size_t>(i)];
+  return word & kOpenFlag ? 0 : static_cast<int>(word & kNumberMask);
+}
+
+std::uint32_t GoalPlanner::openDepth(std::uint32_t cell, std::uint32_t word) const {
+  const std::uint32_t field = word & kDepthField;
+  return field < deepFrom_ ? field : deep_.find(cell)->second;
+}
+
+void GoalPlanner::open(std::uint32_t cell, std::uint32_t depth, int from) {
+  std::uint32_t& word = words_[cell];
+  if (!(word & kOpenFlag) && word != 0) reopened_.push_back(ReopenedMark{cell, word});
+  std::uint32_t field = depth;
+  if (depth >= deepFrom_) {
+    deep_[cell] = depth;
+    field = deepFrom_;
+  }
+  word = kOpenFlag | static_cast<std::uint32_t>(from) << kFromShift | field;
 }
 
 bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown) {
   expanded_ = 0;
   if (!grown_) return false;
   if (++searchNumber_ > SEARCHES_PER_CLEAR) {
-    for (CellState& state : cells_) state.mark = 0;
+    // No cell is open between searches: every word is a mark or zero.
+    std::fill(words_.begin(), words_.end(), 0u);
     searchNumber_ = 1;
   }
   // A path from a cell to itself would only step out and back: there is none to plan.
@@ -190,25 +218,31 @@ bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
     // The search waits on memory: the state of the cells around a node that comes a few pops
     // later is fetched now.
     if (const OpenNode* later = open_.upcoming(kPrefetchAhead)) {
-      const CellState* around = cells_.data() + later->cell;
+      const std::uint32_t* words = words_.data() + later->cell;
+      const std::uint8_t* codes = codes_.data() + later->cell;
       for (const std::int64_t row : {-stride_, std::int64_t{0}, stride_}) {
-        __builtin_prefetch(around + row - 1, 1);
-        __builtin_prefetch(around + row + 1, 1);
+        __builtin_prefetch(words + row - 1, 1);
+        __builtin_prefetch(words + row + 1, 1);
+        __builtin_prefetch(codes + row - 1);
+        __builtin_prefetch(codes + row + 1);
       }
     }
-    CellState& state = cells_[node.cell];
-    if (state.openDepth() != node.depth) continue;
-    state.setOpenDepth(kNotOpen);
+    // Closed cells, and cells whose open node is a later one, pass their nodes over. An open cell
+    // is never closed by this search: closing overwrites its word.
+    const std::uint32_t word = words_[node.cell];
+    if (!(word & kOpenFlag) || openDepth(node.cell, word) != node.depth) continue;
     --openCount_;
-    if ((state.mark & kNumberMask) != searchNumber_) return true;
+    return true;
   }
   return false;
 }
 
 bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total) {
   const std::uint32_t cell = node.cell;
-  CellState* const cells = cells_.data();
-  cells[cell].mark = static_cast<std::uint16_t>(searchNumber_ | (cells[cell].openFrom << kMarkBits));
+  std::uint32_t* const words = words_.data();
+  const std::uint8_t* const codes = codes_.data();
+  // Closed: the direction its open node was reached in becomes its parent's.
+  words[cell] = static_cast<std::uint32_t>(searchNumber_) | ((words[cell] >> kFromShift) & 7u) << kMarkBits;
   ++expanded_;
   // The cell's column and row from its index; a product with the stride's reciprocal is off by
   // at most one, put right by the checks (cheaper than a division on every expansion).
@@ -223,17 +257,24 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
   const std::uint32_t depth = node.depth + 1;
   const double childG = double(depth) * double(cellSize_);
   const std::uint8_t lowestCode = lowestOpenCode_;
-  const std::uint16_t number = static_cast<std::uint16_t>(searchNumber_);
+  const auto number = static_cast<std::uint32_t>(searchNumber_);
   for (int k = 0; k < 8; ++k) {
     const std::int64_t child = std::int64_t{cell} + neighbour_[k];
     if (child == goalCell) [[unlikely]]
       return true;
-    CellState& state = cells[child];
     // Blocked (and unknown unless the goal is), closed by this search, or open no deeper: a cell's
     // costs differ only by the steps taken and never fall as those rise, so an open node no
-    // deeper stays without a look at the costs (kNotOpen is above every depth).
-    const std::uint8_t code = state.code;
-    if (code < lowestCode || (state.mark & kNumberMask) == number || state.openDepth() <= depth) continue;
+    // deeper stays without a look at the costs.
+    const std::uint8_t code = codes[child];
+    if (code < lowestCode) continue;
+    const std::uint32_t word = words[child];
+    std::uint32_t openNow = kNotOpen;
+    if (word & kOpenFlag) {
+      openNow = openDepth(static_cast<std::uint32_t>(child), word);
+      if (openNow <= depth) continue;
+    } else if ((word & kNumberMask) == number) {
+      continue;
+    }
     double occupancy = 0.0;
     if (code == kReadMap) [[unlikely]] {
       const int x = static_cast<int>(column - 1 + kOffsets[k][0]) + west_;
@@ -248,13 +289,11 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
     const double share = std::sqrt(ox * ox + oy * oy) / total;
     const double f = costFromTerms(share, occupancy, childG);
     // Same cell already open, deeper: the lower f stays (the older node on a tie).
-    const std::uint32_t open = state.openDepth();
-    if (open != kNotOpen) {
-      if (costFromTerms(share, occupancy, double(open) * double(cellSize_)) <= f) continue;
+    if (openNow != kNotOpen) {
+      if (costFromTerms(share, occupancy, double(openNow) * double(cellSize_)) <= f) continue;
       --openCount_;
     }
-    state.setOpenDepth(depth);
-    state.openFrom = static_cast<std::uint8_t>(k);
+    open(static_cast<std::uint32_t>(child), depth, k);
     ++openCount_;
     open_.push(OpenNode{f, static_cast<std::uint32_t>(child), depth});
   }
@@ -262,7 +301,14 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
 }
 
 void GoalPlanner::forgetOpen() {
-  open_.forEach([&](const OpenNode& node) { cells_[node.cell].setOpenDepth(kNotOpen); });
+  open_.forEach([&](const OpenNode& node) {
+    if (words_[node.cell] & kOpenFlag) words_[node.cell] = 0;
+  });
+  // A cell closed by this search keeps its new mark; one still open gets its old one back.
+  for (const ReopenedMark& reopened : reopened_)
+    if (words_[reopened.cell] == 0) words_[reopened.cell] = reopened.mark;
+  reopened_.clear();
+  deep_.clear();
   open_.clear();
   openCount_ = 0;
 }
@@ -288,8 +334,7 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
   open_.clear();
   openCount_ = 0;
   const auto startCell = static_cast<std::uint32_t>(cellIndex(start.x, start.y));
-  cells_[startCell].setOpenDepth(0);
-  cells_[startCell].openFrom = 0;
+  open(startCell, 0, 0);
   ++openCount_;
   open_.push(OpenNode{goalPlannerCost(total, startValue, 0.0, total), startCell, 0});
   OpenNode current{};
@@ -309,7 +354,7 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
     const int y = static_cast<int>(cell / stride_) - 1 + south_;
     path.push_back(SearchNode{x, y});
     if (x == start.x && y == start.y) break;
-    cell -= neighbour_[cells_[static_cast<std::size_t>(cell)].mark >> kMarkBits];
+    cell -= neighbour_[(words_[static_cast<std::size_t>(cell)] >> kMarkBits) & 7u];
   }
   std::reverse(path.begin(), path.end());
   return true;
@@ -327,7 +372,7 @@ double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
 
 double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
   double largest = 0.0;
-  const CellState* const cells = cells_.data();
+  const std::uint8_t* const codes = codes_.data();
   sampleLine(a.x, a.y, b.x, b.y, cellSize_, rounding_, [&](int x, int y) {
     // The cell's code tells its value, or that it is blocked (the walk ends there: the callers
     // only ask whether the line stays below 0.5), without a lookup in the grown map.
@@ -335,7 +380,7 @@ double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
     const auto dy = static_cast<std::uint64_t>(std::int64_t{y} - south_);
     double v = 0.0;
     if (dx < static_cast<std::uint64_t>(width_) && dy < static_cast<std::uint64_t>(height_)) {
-      const std::uint8_t code = cells[(dy + 1) * static_cast<std::uint64_t>(stride_) + dx + 1].code;
+      const std::uint8_t code = codes[(dy + 1) * static_cast<std::uint64_t>(stride_) + dx + 1];
       if (code == kBlocked) {
         largest = 1.0;
         return false;
