@@ -39,14 +39,20 @@ constexpr std::uint32_t kNotOpen = 0xffffffffu;
 constexpr std::uint8_t kBlocked = 0;
 constexpr std::uint8_t kUnknown = 1;
 constexpr std::uint8_t kReadMap = 255;
-constexpr int kMarkBits = 10;  // search numbers up to 1000
 // Pops between fetching a node's neighbourhood and expanding it: about a memory latency's worth.
 constexpr std::size_t kPrefetchAhead = 8;
+// A cell's word: its code in the low byte, above it what the searches left (zero for nothing).
+constexpr std::uint32_t kCodeMask = 0xffu;
+constexpr int kStatusShift = 8;
+// A mark: the search number (10 bits: up to 1000) and the parent's direction above it.
+constexpr int kMarkBits = 10;
 constexpr std::uint32_t kNumberMask = (1u << kMarkBits) - 1;
-// A cell's word while it is open: the flag, the direction (3 bits) and the depth field.
+constexpr int kParentShift = kStatusShift + kMarkBits;
+// Open: the flag, the direction its node was reached in (3 bits) and the depth field (20 bits).
 constexpr std::uint32_t kOpenFlag = 0x80000000u;
 constexpr int kFromShift = 28;
-constexpr std::uint32_t kDepthField = (1u << kFromShift) - 1;
+constexpr std::uint32_t kDepthField = (1u << (kFromShift - kStatusShift)) - 1;
+static_assert(kParentShift + 3 <= 32 && kDepthField == GoalPlanner::kDeepDepthLimit);
 
 }  // namespace
 
@@ -57,7 +63,7 @@ double goalPlannerCost(double h, double value, double g, double total) {
 
 GoalPlanner::GoalPlanner(int lookahead) : lookahead_(lookahead) {}
 
-void GoalPlanner::setDeepDepthFrom(std::uint32_t depth) { deepFrom_ = std::min(depth, kDepthField); }
+void GoalPlanner::setDeepDepthFrom(std::uint32_t depth) { deepFrom_ = std::min(depth, kDeepDepthLimit); }
 
 GoalPlanner::~GoalPlanner() = default;
 
@@ -114,12 +120,11 @@ void GoalPlanner::layOutCellState() {
     stride_ = 2;
   }
   const auto cells = static_cast<std::size_t>(stride_ * (std::int64_t{height_} + 2));
-  static_assert(sizeof(std::uint8_t) + sizeof(std::uint32_t) == kStateBytesPerCell);
+  static_assert(sizeof(std::uint32_t) == kStateBytesPerCell);
   // Every starting value is zero bytes (blocked; unmarked and not open), so fresh pages from the
-  // system need no first pass of their own; the words are not touched before a search reaches them.
+  // system need no first pass of their own: the layout writes the codes of the free cells only.
   static_assert(kBlocked == 0);
-  codes_.assignZeroed(cells);
-  words_.assignZeroed(cells);
+  cells_.assignZeroed(cells);
   deep_.clear();
   reopened_.clear();
   open_.clear();
@@ -134,7 +139,7 @@ void GoalPlanner::layOutCellState() {
   std::uint8_t lastCode = kUnknown;
   for (int y = 0; y < height_; ++y) {
     grown_->getRow(row.data(), width_, west_, south_ + y);
-    std::uint8_t* codes = codes_.data() + (std::int64_t{y} + 1) * stride_ + 1;
+    std::uint32_t* codes = cells_.data() + (std::int64_t{y} + 1) * stride_ + 1;
     for (int x = 0; x < width_; ++x) {
       const double v = row[static_cast<std::size_t>(x)];
       if (v > 0.5) continue;
@@ -172,32 +177,32 @@ std::int64_t GoalPlanner::cellIndex(int x, int y) const {
 int GoalPlanner::visitedMark(int x, int y) const {
   const std::int64_t i = cellIndex(x, y);
   if (i < 0) return 0;
-  const std::uint32_t word = words_[static_cast<std::size_t>(i)];
-  return word & kOpenFlag ? 0 : static_cast<int>(word & kNumberMask);
+  const std::uint32_t word = cells_[static_cast<std::size_t>(i)];
+  return word & kOpenFlag ? 0 : static_cast<int>((word >> kStatusShift) & kNumberMask);
 }
 
 std::uint32_t GoalPlanner::openDepth(std::uint32_t cell, std::uint32_t word) const {
-  const std::uint32_t field = word & kDepthField;
+  const std::uint32_t field = (word >> kStatusShift) & kDepthField;
   return field < deepFrom_ ? field : deep_.find(cell)->second;
 }
 
 void GoalPlanner::open(std::uint32_t cell, std::uint32_t depth, int from) {
-  std::uint32_t& word = words_[cell];
-  if (!(word & kOpenFlag) && word != 0) reopened_.push_back(ReopenedMark{cell, word});
+  std::uint32_t& word = cells_[cell];
+  if (!(word & kOpenFlag) && (word >> kStatusShift) != 0) reopened_.push_back(ReopenedMark{cell, word});
   std::uint32_t field = depth;
   if (depth >= deepFrom_) {
     deep_[cell] = depth;
     field = deepFrom_;
   }
-  word = kOpenFlag | static_cast<std::uint32_t>(from) << kFromShift | field;
+  word = (word & kCodeMask) | kOpenFlag | static_cast<std::uint32_t>(from) << kFromShift | field << kStatusShift;
 }
 
 bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown) {
   expanded_ = 0;
   if (!grown_) return false;
   if (++searchNumber_ > SEARCHES_PER_CLEAR) {
-    // No cell is open between searches: every word is a mark or zero.
-    std::fill(words_.begin(), words_.end(), 0u);
+    // No cell is open between searches: every word is a code and a mark.
+    for (std::uint32_t& word : cells_) word &= kCodeMask;
     searchNumber_ = 1;
   }
   // A path from a cell to itself would only step out and back: there is none to plan.
@@ -218,18 +223,15 @@ bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
     // The search waits on memory: the state of the cells around a node that comes a few pops
     // later is fetched now.
     if (const OpenNode* later = open_.upcoming(kPrefetchAhead)) {
-      const std::uint32_t* words = words_.data() + later->cell;
-      const std::uint8_t* codes = codes_.data() + later->cell;
+      const std::uint32_t* around = cells_.data() + later->cell;
       for (const std::int64_t row : {-stride_, std::int64_t{0}, stride_}) {
-        __builtin_prefetch(words + row - 1, 1);
-        __builtin_prefetch(words + row + 1, 1);
-        __builtin_prefetch(codes + row - 1);
-        __builtin_prefetch(codes + row + 1);
+        __builtin_prefetch(around + row - 1, 1);
+        __builtin_prefetch(around + row + 1, 1);
       }
     }
     // Closed cells, and cells whose open node is a later one, pass their nodes over. An open cell
     // is never closed by this search: closing overwrites its word.
-    const std::uint32_t word = words_[node.cell];
+    const std::uint32_t word = cells_[node.cell];
     if (!(word & kOpenFlag) || openDepth(node.cell, word) != node.depth) continue;
     --openCount_;
     return true;
@@ -239,10 +241,11 @@ bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
 
 bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total) {
   const std::uint32_t cell = node.cell;
-  std::uint32_t* const words = words_.data();
-  const std::uint8_t* const codes = codes_.data();
+  std::uint32_t* const cells = cells_.data();
   // Closed: the direction its open node was reached in becomes its parent's.
-  words[cell] = static_cast<std::uint32_t>(searchNumber_) | ((words[cell] >> kFromShift) & 7u) << kMarkBits;
+  const std::uint32_t closing = cells[cell];
+  cells[cell] = (closing & kCodeMask) | static_cast<std::uint32_t>(searchNumber_) << kStatusShift |
+                ((closing >> kFromShift) & 7u) << kParentShift;
   ++expanded_;
   // The cell's column and row from its index; a product with the stride's reciprocal is off by
   // at most one, put right by the checks (cheaper than a division on every expansion).
@@ -265,14 +268,14 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
     // Blocked (and unknown unless the goal is), closed by this search, or open no deeper: a cell's
     // costs differ only by the steps taken and never fall as those rise, so an open node no
     // deeper stays without a look at the costs.
-    const std::uint8_t code = codes[child];
+    const std::uint32_t word = cells[child];
+    const auto code = static_cast<std::uint8_t>(word & kCodeMask);
     if (code < lowestCode) continue;
-    const std::uint32_t word = words[child];
     std::uint32_t openNow = kNotOpen;
     if (word & kOpenFlag) {
       openNow = openDepth(static_cast<std::uint32_t>(child), word);
       if (openNow <= depth) continue;
-    } else if ((word & kNumberMask) == number) {
+    } else if (((word >> kStatusShift) & kNumberMask) == number) {
       continue;
     }
     double occupancy = 0.0;
@@ -302,11 +305,12 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
 
 void GoalPlanner::forgetOpen() {
   open_.forEach([&](const OpenNode& node) {
-    if (words_[node.cell] & kOpenFlag) words_[node.cell] = 0;
+    std::uint32_t& word = cells_[node.cell];
+    if (word & kOpenFlag) word &= kCodeMask;
   });
   // A cell closed by this search keeps its new mark; one still open gets its old one back.
   for (const ReopenedMark& reopened : reopened_)
-    if (words_[reopened.cell] == 0) words_[reopened.cell] = reopened.mark;
+    if ((cells_[reopened.cell] >> kStatusShift) == 0) cells_[reopened.cell] = reopened.word;
   reopened_.clear();
   deep_.clear();
   open_.clear();
@@ -354,7 +358,7 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
     const int y = static_cast<int>(cell / stride_) - 1 + south_;
     path.push_back(SearchNode{x, y});
     if (x == start.x && y == start.y) break;
-    cell -= neighbour_[(words_[static_cast<std::size_t>(cell)] >> kMarkBits) & 7u];
+    cell -= neighbour_[(cells_[static_cast<std::size_t>(cell)] >> kParentShift) & 7u];
   }
   std::reverse(path.begin(), path.end());
   return true;
@@ -372,7 +376,7 @@ double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
 
 double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
   double largest = 0.0;
-  const std::uint8_t* const codes = codes_.data();
+  const std::uint32_t* const cells = cells_.data();
   sampleLine(a.x, a.y, b.x, b.y, cellSize_, rounding_, [&](int x, int y) {
     // The cell's code tells its value, or that it is blocked (the walk ends there: the callers
     // only ask whether the line stays below 0.5), without a lookup in the grown map.
@@ -380,7 +384,7 @@ double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
     const auto dy = static_cast<std::uint64_t>(std::int64_t{y} - south_);
     double v = 0.0;
     if (dx < static_cast<std::uint64_t>(width_) && dy < static_cast<std::uint64_t>(height_)) {
-      const std::uint8_t code = codes[(dy + 1) * static_cast<std::uint64_t>(stride_) + dx + 1];
+      const auto code = static_cast<std::uint8_t>(cells[(dy + 1) * static_cast<std::uint64_t>(stride_) + dx + 1]);
       if (code == kBlocked) {
         largest = 1.0;
         return false;

@@ -59,9 +59,11 @@ class GoalPlanner {
   const GridMap* grownMap() const { return grown_.get(); }
   // Bytes of search state the planner keeps for each cell of the grown map's bounds (the grown
   // map itself apart).
-  static constexpr int kStateBytesPerCell = 5;
-  // Open depths from this one on are kept beside the cells' words rather than in them (lower only
-  // in tests, where it sends every deep node that way).
+  static constexpr int kStateBytesPerCell = 4;
+  // Open depths from this one on are kept beside the cells' words rather than in them: by default
+  // the first depth the words cannot hold; lower only in tests, where it sends every deeper node
+  // that way.
+  static constexpr std::uint32_t kDeepDepthLimit = (1u << 20) - 1;
   void setDeepDepthFrom(std::uint32_t depth);
 
   // Largest grown-map value sampled on the line between two cells (no early exit).
@@ -110,30 +112,29 @@ class GoalPlanner {
   std::vector<SearchNode> result_;
 
   // Per-cell state over the grown map's allocated bounds and a border of one cell (which codes
-  // as blocked, so that a neighbour needs no bounds test), five bytes a cell in two arrays:
-  // - codes_: 0 blocked (above 0.5), 1 unknown (0.5), 2 .. 254 the free values of palette_ (below
-  //   0.5), 255 any other value (read from the grown map); written once by the layout;
-  // - words_: what the searches left in the cell, one of three, so that the state a search writes
-  //   takes half the memory (and half the fresh pages) of keeping them side by side:
-  //   - 0: no search closed it since the marks were last cleared, and it is not open;
-  //   - a mark: the search number that closed the cell (low 10 bits, cleared every 1000 searches)
-  //     and the direction its parent lies in (bits 10 to 12); top bit clear;
+  // as blocked, so that a neighbour needs no bounds test), one word of four bytes a cell, so that
+  // a neighbour's state is one read and the search's fresh memory is small:
+  // - the low byte, the code: 0 blocked (above 0.5), 1 unknown (0.5), 2 .. 254 the free values of
+  //   palette_ (below 0.5), 255 any other value (read from the grown map); written by the layout;
+  // - above it, what the searches left in the cell, one of three:
+  //   - zero: no search closed it since the marks were last cleared, and it is not open;
+  //   - a mark: the search number that closed the cell (10 bits; cleared every 1000 searches) and
+  //     the direction its parent lies in (3 bits); top bit clear;
   //   - open in the running search: top bit set, the direction its open node was reached in (bits
   //     28 to 30; its latest node is the only one that is not stale, so the queue's nodes need not
-  //     carry it) and the node's steps from the start (low 28 bits; from deepFrom_ on, kept in
-  //     deep_, which only bounds of more than 2^28 cells can need).
-  //   Opening a cell overwrites a mark of an earlier search; the mark is kept in reopened_ and put
+  //     carry it) and the node's steps from the start (20 bits; from deepFrom_ on, kept in deep_,
+  //     which only searches more than a million steps deep need).
+  //   Opening a cell overwrites a mark of an earlier search; the word is kept in reopened_ and put
   //   back for the cells still open when the search ends.
   int west_ = 0, south_ = 0, width_ = 0, height_ = 0;
   std::int64_t stride_ = 0;  // width_ + 2
   double strideReciprocal_ = 0.5;
-  PageArray<std::uint8_t> codes_;
-  PageArray<std::uint32_t> words_;
-  std::uint32_t deepFrom_ = (1u << 28) - 1;
+  PageArray<std::uint32_t> cells_;
+  std::uint32_t deepFrom_ = kDeepDepthLimit;
   std::unordered_map<std::uint32_t, std::uint32_t> deep_;
   struct ReopenedMark {
     std::uint32_t cell;
-    std::uint32_t mark;
+    std::uint32_t word;
   };
   std::vector<ReopenedMark> reopened_;
   std::vector<double> palette_;      // value of each code
