@@ -183,19 +183,24 @@ int GoalPlanner::visitedMark(int x, int y) const {
 
 std::uint32_t GoalPlanner::openDepth(std::uint32_t cell, std::uint32_t word) const {
   const std::uint32_t field = (word >> kStatusShift) & kDepthField;
-  return field < deepFrom_ ? field : deep_.find(cell)->second;
+  if (field >= deepFrom_) [[unlikely]]
+    return deep_.find(cell)->second;
+  return field;
 }
 
 void GoalPlanner::open(std::uint32_t cell, std::uint32_t depth, int from) {
   std::uint32_t& word = cells_[cell];
-  if (!(word & kOpenFlag) && (word >> kStatusShift) != 0) reopened_.push_back(ReopenedMark{cell, word});
+  if (!(word & kOpenFlag) && (word >> kStatusShift) != 0) [[unlikely]]
+    reopened_.push_back(ReopenedMark{cell, word});
   std::uint32_t field = depth;
-  if (depth >= deepFrom_) {
-    deep_[cell] = depth;
+  if (depth >= deepFrom_) [[unlikely]] {
+    keepDeep(cell, depth);
     field = deepFrom_;
   }
   word = (word & kCodeMask) | kOpenFlag | static_cast<std::uint32_t>(from) << kFromShift | field << kStatusShift;
 }
+
+void GoalPlanner::keepDeep(std::uint32_t cell, std::uint32_t depth) { deep_[cell] = depth; }
 
 bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown) {
   expanded_ = 0;

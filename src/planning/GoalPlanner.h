@@ -89,9 +89,10 @@ class GoalPlanner {
   // overwrote, so the next search starts clean.
   void forgetOpen();
   // The steps from the start of an open cell's node, from its word.
-  std::uint32_t openDepth(std::uint32_t cell, std::uint32_t word) const;
+  [[gnu::always_inline]] inline std::uint32_t openDepth(std::uint32_t cell, std::uint32_t word) const;
   // Opens a cell: its node's steps and the direction it was reached in.
-  void open(std::uint32_t cell, std::uint32_t depth, int from);
+  [[gnu::always_inline]] inline void open(std::uint32_t cell, std::uint32_t depth, int from);
+  [[gnu::noinline]] void keepDeep(std::uint32_t cell, std::uint32_t depth);
 
   // The smoothing passes over the found path's cells.
   using NodeIter = std::list<SearchNode>::iterator;
