@@ -134,36 +134,48 @@ void GoalPlanner::layOutCellState() {
   strideReciprocal_ = 1.0 / double(stride_);
 
   // Free values get codes of their own, as long as there are few; the rest is read from the map.
-  std::vector<double> row(static_cast<std::size_t>(width_));
+  // A value keeps the code it was first given (which values get one, when there are more than the
+  // codes, changes only what is read from the map, not what is found).
   double lastValue = 0.5;
   std::uint8_t lastCode = kUnknown;
-  for (int y = 0; y < height_; ++y) {
-    grown_->getRow(row.data(), width_, west_, south_ + y);
-    std::uint32_t* codes = cells_.data() + (std::int64_t{y} + 1) * stride_ + 1;
-    for (int x = 0; x < width_; ++x) {
-      const double v = row[static_cast<std::size_t>(x)];
-      if (v > 0.5) continue;
-      if (v == lastValue) {
-        codes[x] = lastCode;
-        continue;
+  const auto codeOf = [&](double v) {
+    if (v == lastValue) return lastCode;
+    std::uint8_t code = kReadMap;
+    if (v > 0.5) {
+      code = kBlocked;
+    } else if (v == 0.5) {
+      code = kUnknown;
+    } else if (v < 0.5) {
+      const auto at = std::find(palette_.begin() + 2, palette_.end(), v);
+      if (at != palette_.end()) {
+        code = static_cast<std::uint8_t>(at - palette_.begin());
+      } else if (palette_.size() < kReadMap) {
+        code = static_cast<std::uint8_t>(palette_.size());
+        palette_.push_back(v);
+        occupancy_.push_back(occupancyTerm(v));
       }
-      std::uint8_t code = kReadMap;
-      if (v == 0.5) {
-        code = kUnknown;
-      } else if (v < 0.5) {
-        const auto at = std::find(palette_.begin() + 2, palette_.end(), v);
-        if (at != palette_.end()) {
-          code = static_cast<std::uint8_t>(at - palette_.begin());
-        } else if (palette_.size() < kReadMap) {
-          code = static_cast<std::uint8_t>(palette_.size());
-          palette_.push_back(v);
-          occupancy_.push_back(occupancyTerm(v));
-        }
-      }
-      codes[x] = code;
-      lastValue = v;
-      lastCode = code;
     }
+    lastValue = v;
+    lastCode = code;
+    return code;
+  };
+  // A band of rows within one row of tiles at a time: the grown map hands out a narrow tile's
+  // cells as the codes of its table's values, without a value for each cell.
+  const std::int64_t tileSide = grown_->tileSize();
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(width_) * static_cast<std::size_t>(tileSide));
+  for (std::int64_t top = std::int64_t{south_} + height_ - 1; top >= south_;) {
+    const std::int64_t tileLow = top - ((top % tileSide) + tileSide) % tileSide;
+    const int rows = static_cast<int>(top - std::max<std::int64_t>(tileLow, south_) + 1);
+    grown_->getRowsBytes(band.data(), static_cast<std::size_t>(width_), width_, rows, west_,
+                         static_cast<int>(top), 0, codeOf);
+    // The width held apart: a store through the words could otherwise be the member's.
+    const auto width = static_cast<std::size_t>(width_);
+    for (int r = 0; r < rows; ++r) {
+      const std::uint8_t* from = band.data() + static_cast<std::size_t>(r) * width;
+      std::uint32_t* to = cells_.data() + (top - r - south_ + 1) * stride_ + 1;
+      for (std::size_t x = 0; x < width; ++x) to[x] = from[x];
+    }
+    top -= rows;
   }
 }
 
