@@ -127,6 +127,7 @@ void GoalPlanner::layOutCellState() {
   cells_.assignZeroed(cells);
   deep_.clear();
   reopened_.clear();
+  reopenedLimit_ = kReopenedLimit;
   open_.clear();
   palette_.assign(2, 0.5);
   occupancy_.assign(2, occupancyTerm(0.5));
@@ -210,9 +211,19 @@ void GoalPlanner::open(std::uint32_t cell, std::uint32_t depth, int from) {
     field = deepFrom_;
   }
   word = (word & kCodeMask) | kOpenFlag | static_cast<std::uint32_t>(from) << kFromShift | field << kStatusShift;
+  if (reopened_.size() >= reopenedLimit_) [[unlikely]]
+    keepReopenedStillOpen();
 }
 
 void GoalPlanner::keepDeep(std::uint32_t cell, std::uint32_t depth) { deep_[cell] = depth; }
+
+// A cell that is no longer open was closed by this search and keeps its new mark: its old one is
+// dropped, so that the kept marks stay within twice the open cells (a search over a map that
+// earlier searches closed reopens nearly every cell).
+void GoalPlanner::keepReopenedStillOpen() {
+  std::erase_if(reopened_, [&](const ReopenedMark& reopened) { return !(cells_[reopened.cell] & kOpenFlag); });
+  reopenedLimit_ = std::max(2 * reopened_.size(), kReopenedLimit);
+}
 
 bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown) {
   expanded_ = 0;
@@ -329,6 +340,7 @@ void GoalPlanner::forgetOpen() {
   for (const ReopenedMark& reopened : reopened_)
     if ((cells_[reopened.cell] >> kStatusShift) == 0) cells_[reopened.cell] = reopened.word;
   reopened_.clear();
+  reopenedLimit_ = kReopenedLimit;
   deep_.clear();
   open_.clear();
   openCount_ = 0;

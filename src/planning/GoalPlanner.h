@@ -93,6 +93,7 @@ class GoalPlanner {
   // Opens a cell: its node's steps and the direction it was reached in.
   [[gnu::always_inline]] inline void open(std::uint32_t cell, std::uint32_t depth, int from);
   [[gnu::noinline]] void keepDeep(std::uint32_t cell, std::uint32_t depth);
+  [[gnu::noinline]] void keepReopenedStillOpen();
 
   // The smoothing passes over the found path's cells.
   using NodeIter = std::list<SearchNode>::iterator;
@@ -125,8 +126,8 @@ class GoalPlanner {
   //     28 to 30; its latest node is the only one that is not stale, so the queue's nodes need not
   //     carry it) and the node's steps from the start (20 bits; from deepFrom_ on, kept in deep_,
   //     which only searches more than a million steps deep need).
-  //   Opening a cell overwrites a mark of an earlier search; the word is kept in reopened_ and put
-  //   back for the cells still open when the search ends.
+  //   Opening a cell overwrites a mark of an earlier search; the word is kept in reopened_ while
+  //   the cell is open and put back for the cells still open when the search ends.
   int west_ = 0, south_ = 0, width_ = 0, height_ = 0;
   std::int64_t stride_ = 0;  // width_ + 2
   double strideReciprocal_ = 0.5;
@@ -138,6 +139,9 @@ class GoalPlanner {
     std::uint32_t word;
   };
   std::vector<ReopenedMark> reopened_;
+  // reopened_ is cut back to the cells still open whenever it reaches this length.
+  static constexpr std::size_t kReopenedLimit = 256;
+  std::size_t reopenedLimit_ = kReopenedLimit;
   std::vector<double> palette_;      // value of each code
   std::vector<double> occupancy_;    // occupancy term of each code's value
   OpenQueue open_;
