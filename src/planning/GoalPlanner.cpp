@@ -39,10 +39,20 @@ constexpr std::uint32_t kNotOpen = 0xffffffffu;
 constexpr std::uint8_t kBlocked = 0;
 constexpr std::uint8_t kUnknown = 1;
 constexpr std::uint8_t kReadMap = 255;
-constexpr int kMarkBits = 10;
 // Pops between fetching a node's neighbourhood and expanding it: about a memory latency's worth.
-constexpr std::size_t kPrefetchAhead = 8;  // search numbers up to 1000
-constexpr std::uint16_t kNumberMask = (1u << kMarkBits) - 1;
+constexpr std::size_t kPrefetchAhead = 8;
+// A cell's word: its code in the low byte, above it what the searches left (zero for nothing).
+constexpr std::uint32_t kCodeMask = 0xffu;
+constexpr int kStatusShift = 8;
+// A mark: the search number (10 bits: up to 1000) and the parent's direction above it.
+constexpr int kMarkBits = 10;
+constexpr std::uint32_t kNumberMask = (1u << kMarkBits) - 1;
+constexpr int kParentShift = kStatusShift + kMarkBits;
+// Open: the flag, the direction its node was reached in (3 bits) and the depth field (20 bits).
+constexpr std::uint32_t kOpenFlag = 0x80000000u;
+constexpr int kFromShift = 28;
+constexpr std::uint32_t kDepthField = (1u << (kFromShift - kStatusShift)) - 1;
+static_assert(kParentShift + 3 <= 32 && kDepthField == GoalPlanner::kDeepDepthLimit);
 
 }  // namespace
 
@@ -52,6 +62,8 @@ double goalPlannerCost(double h, double value, double g, double total) {
 }
 
 GoalPlanner::GoalPlanner(int lookahead) : lookahead_(lookahead) {}
+
+void GoalPlanner::setDeepDepthFrom(std::uint32_t depth) { deepFrom_ = std::min(depth, kDeepDepthLimit); }
 
 GoalPlanner::~GoalPlanner() = default;
 
@@ -108,11 +120,14 @@ void GoalPlanner::layOutCellState() {
     stride_ = 2;
   }
   const auto cells = static_cast<std::size_t>(stride_ * (std::int64_t{height_} + 2));
-  static_assert(sizeof(CellState) == kStateBytesPerCell);
-  // Every field's starting value is zero bytes (blocked, unmarked, no open node), so fresh pages
-  // from the system need no first pass of their own.
-  static_assert(kBlocked == 0 && std::uint32_t(~kNotOpen) == 0);
+  static_assert(sizeof(std::uint32_t) == kStateBytesPerCell);
+  // Every starting value is zero bytes (blocked; unmarked and not open), so fresh pages from the
+  // system need no first pass of their own: the layout writes the codes of the free cells only.
+  static_assert(kBlocked == 0);
   cells_.assignZeroed(cells);
+  deep_.clear();
+  reopened_.clear();
+  reopenedLimit_ = kReopenedLimit;
   open_.clear();
   palette_.assign(2, 0.5);
   occupancy_.assign(2, occupancyTerm(0.5));
@@ -120,36 +135,48 @@ void GoalPlanner::layOutCellState() {
   strideReciprocal_ = 1.0 / double(stride_);
 
   // Free values get codes of their own, as long as there are few; the rest is read from the map.
-  std::vector<double> row(static_cast<std::size_t>(width_));
+  // A value keeps the code it was first given (which values get one, when there are more than the
+  // codes, changes only what is read from the map, not what is found).
   double lastValue = 0.5;
   std::uint8_t lastCode = kUnknown;
-  for (int y = 0; y < height_; ++y) {
-    grown_->getRow(row.data(), width_, west_, south_ + y);
-    CellState* states = cells_.data() + (std::int64_t{y} + 1) * stride_ + 1;
-    for (int x = 0; x < width_; ++x) {
-      const double v = row[static_cast<std::size_t>(x)];
-      if (v > 0.5) continue;
-      if (v == lastValue) {
-        states[x].code = lastCode;
-        continue;
+  const auto codeOf = [&](double v) {
+    if (v == lastValue) return lastCode;
+    std::uint8_t code = kReadMap;
+    if (v > 0.5) {
+      code = kBlocked;
+    } else if (v == 0.5) {
+      code = kUnknown;
+    } else if (v < 0.5) {
+      const auto at = std::find(palette_.begin() + 2, palette_.end(), v);
+      if (at != palette_.end()) {
+        code = static_cast<std::uint8_t>(at - palette_.begin());
+      } else if (palette_.size() < kReadMap) {
+        code = static_cast<std::uint8_t>(palette_.size());
+        palette_.push_back(v);
+        occupancy_.push_back(occupancyTerm(v));
       }
-      std::uint8_t code = kReadMap;
-      if (v == 0.5) {
-        code = kUnknown;
-      } else if (v < 0.5) {
-        const auto at = std::find(palette_.begin() + 2, palette_.end(), v);
-        if (at != palette_.end()) {
-          code = static_cast<std::uint8_t>(at - palette_.begin());
-        } else if (palette_.size() < kReadMap) {
-          code = static_cast<std::uint8_t>(palette_.size());
-          palette_.push_back(v);
-          occupancy_.push_back(occupancyTerm(v));
-        }
-      }
-      states[x].code = code;
-      lastValue = v;
-      lastCode = code;
     }
+    lastValue = v;
+    lastCode = code;
+    return code;
+  };
+  // A band of rows within one row of tiles at a time: the grown map hands out a narrow tile's
+  // cells as the codes of its table's values, without a value for each cell.
+  const std::int64_t tileSide = grown_->tileSize();
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(width_) * static_cast<std::size_t>(tileSide));
+  for (std::int64_t top = std::int64_t{south_} + height_ - 1; top >= south_;) {
+    const std::int64_t tileLow = top - ((top % tileSide) + tileSide) % tileSide;
+    const int rows = static_cast<int>(top - std::max<std::int64_t>(tileLow, south_) + 1);
+    grown_->getRowsBytes(band.data(), static_cast<std::size_t>(width_), width_, rows, west_,
+                         static_cast<int>(top), 0, codeOf);
+    // The width held apart: a store through the words could otherwise be the member's.
+    const auto width = static_cast<std::size_t>(width_);
+    for (int r = 0; r < rows; ++r) {
+      const std::uint8_t* from = band.data() + static_cast<std::size_t>(r) * width;
+      std::uint32_t* to = cells_.data() + (top - r - south_ + 1) * stride_ + 1;
+      for (std::size_t x = 0; x < width; ++x) to[x] = from[x];
+    }
+    top -= rows;
   }
 }
 
@@ -162,14 +189,48 @@ std::int64_t GoalPlanner::cellIndex(int x, int y) const {
 
 int GoalPlanner::visitedMark(int x, int y) const {
   const std::int64_t i = cellIndex(x, y);
-  return i < 0 ? 0 : cells_[static_cast<std::size_t>(i)].mark & kNumberMask;
+  if (i < 0) return 0;
+  const std::uint32_t word = cells_[static_cast<std::size_t>(i)];
+  return word & kOpenFlag ? 0 : static_cast<int>((word >> kStatusShift) & kNumberMask);
+}
+
+std::uint32_t GoalPlanner::openDepth(std::uint32_t cell, std::uint32_t word) const {
+  const std::uint32_t field = (word >> kStatusShift) & kDepthField;
+  if (field >= deepFrom_) [[unlikely]]
+    return deep_.find(cell)->second;
+  return field;
+}
+
+void GoalPlanner::open(std::uint32_t cell, std::uint32_t depth, int from) {
+  std::uint32_t& word = cells_[cell];
+  if (!(word & kOpenFlag) && (word >> kStatusShift) != 0) [[unlikely]]
+    reopened_.push_back(ReopenedMark{cell, word});
+  std::uint32_t field = depth;
+  if (depth >= deepFrom_) [[unlikely]] {
+    keepDeep(cell, depth);
+    field = deepFrom_;
+  }
+  word = (word & kCodeMask) | kOpenFlag | static_cast<std::uint32_t>(from) << kFromShift | field << kStatusShift;
+  if (reopened_.size() >= reopenedLimit_) [[unlikely]]
+    keepReopenedStillOpen();
+}
+
+void GoalPlanner::keepDeep(std::uint32_t cell, std::uint32_t depth) { deep_[cell] = depth; }
+
+// A cell that is no longer open was closed by this search and keeps its new mark: its old one is
+// dropped, so that the kept marks stay within twice the open cells (a search over a map that
+// earlier searches closed reopens nearly every cell).
+void GoalPlanner::keepReopenedStillOpen() {
+  std::erase_if(reopened_, [&](const ReopenedMark& reopened) { return !(cells_[reopened.cell] & kOpenFlag); });
+  reopenedLimit_ = std::max(2 * reopened_.size(), kReopenedLimit);
 }
 
 bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown) {
   expanded_ = 0;
   if (!grown_) return false;
   if (++searchNumber_ > SEARCHES_PER_CLEAR) {
-    for (CellState& state : cells_) state.mark = 0;
+    // No cell is open between searches: every word is a code and a mark.
+    for (std::uint32_t& word : cells_) word &= kCodeMask;
     searchNumber_ = 1;
   }
   // A path from a cell to itself would only step out and back: there is none to plan.
@@ -190,25 +251,29 @@ bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
     // The search waits on memory: the state of the cells around a node that comes a few pops
     // later is fetched now.
     if (const OpenNode* later = open_.upcoming(kPrefetchAhead)) {
-      const CellState* around = cells_.data() + later->cell;
+      const std::uint32_t* around = cells_.data() + later->cell;
       for (const std::int64_t row : {-stride_, std::int64_t{0}, stride_}) {
         __builtin_prefetch(around + row - 1, 1);
         __builtin_prefetch(around + row + 1, 1);
       }
     }
-    CellState& state = cells_[node.cell];
-    if (state.openDepth() != node.depth) continue;
-    state.setOpenDepth(kNotOpen);
+    // Closed cells, and cells whose open node is a later one, pass their nodes over. An open cell
+    // is never closed by this search: closing overwrites its word.
+    const std::uint32_t word = cells_[node.cell];
+    if (!(word & kOpenFlag) || openDepth(node.cell, word) != node.depth) continue;
     --openCount_;
-    if ((state.mark & kNumberMask) != searchNumber_) return true;
+    return true;
   }
   return false;
 }
 
 bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total) {
   const std::uint32_t cell = node.cell;
-  CellState* const cells = cells_.data();
-  cells[cell].mark = static_cast<std::uint16_t>(searchNumber_ | (cells[cell].openFrom << kMarkBits));
+  std::uint32_t* const cells = cells_.data();
+  // Closed: the direction its open node was reached in becomes its parent's.
+  const std::uint32_t closing = cells[cell];
+  cells[cell] = (closing & kCodeMask) | static_cast<std::uint32_t>(searchNumber_) << kStatusShift |
+                ((closing >> kFromShift) & 7u) << kParentShift;
   ++expanded_;
   // The cell's column and row from its index; a product with the stride's reciprocal is off by
   // at most one, put right by the checks (cheaper than a division on every expansion).
@@ -223,17 +288,24 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
   const std::uint32_t depth = node.depth + 1;
   const double childG = double(depth) * double(cellSize_);
   const std::uint8_t lowestCode = lowestOpenCode_;
-  const std::uint16_t number = static_cast<std::uint16_t>(searchNumber_);
+  const auto number = static_cast<std::uint32_t>(searchNumber_);
   for (int k = 0; k < 8; ++k) {
     const std::int64_t child = std::int64_t{cell} + neighbour_[k];
     if (child == goalCell) [[unlikely]]
       return true;
-    CellState& state = cells[child];
     // Blocked (and unknown unless the goal is), closed by this search, or open no deeper: a cell's
     // costs differ only by the steps taken and never fall as those rise, so an open node no
-    // deeper stays without a look at the costs (kNotOpen is above every depth).
-    const std::uint8_t code = state.code;
-    if (code < lowestCode || (state.mark & kNumberMask) == number || state.openDepth() <= depth) continue;
+    // deeper stays without a look at the costs.
+    const std::uint32_t word = cells[child];
+    const auto code = static_cast<std::uint8_t>(word & kCodeMask);
+    if (code < lowestCode) continue;
+    std::uint32_t openNow = kNotOpen;
+    if (word & kOpenFlag) {
+      openNow = openDepth(static_cast<std::uint32_t>(child), word);
+      if (openNow <= depth) continue;
+    } else if (((word >> kStatusShift) & kNumberMask) == number) {
+      continue;
+    }
     double occupancy = 0.0;
     if (code == kReadMap) [[unlikely]] {
       const int x = static_cast<int>(column - 1 + kOffsets[k][0]) + west_;
@@ -248,13 +320,11 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
     const double share = std::sqrt(ox * ox + oy * oy) / total;
     const double f = costFromTerms(share, occupancy, childG);
     // Same cell already open, deeper: the lower f stays (the older node on a tie).
-    const std::uint32_t open = state.openDepth();
-    if (open != kNotOpen) {
-      if (costFromTerms(share, occupancy, double(open) * double(cellSize_)) <= f) continue;
+    if (openNow != kNotOpen) {
+      if (costFromTerms(share, occupancy, double(openNow) * double(cellSize_)) <= f) continue;
       --openCount_;
     }
-    state.setOpenDepth(depth);
-    state.openFrom = static_cast<std::uint8_t>(k);
+    open(static_cast<std::uint32_t>(child), depth, k);
     ++openCount_;
     open_.push(OpenNode{f, static_cast<std::uint32_t>(child), depth});
   }
@@ -262,7 +332,16 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
 }
 
 void GoalPlanner::forgetOpen() {
-  open_.forEach([&](const OpenNode& node) { cells_[node.cell].setOpenDepth(kNotOpen); });
+  open_.forEach([&](const OpenNode& node) {
+    std::uint32_t& word = cells_[node.cell];
+    if (word & kOpenFlag) word &= kCodeMask;
+  });
+  // A cell closed by this search keeps its new mark; one still open gets its old one back.
+  for (const ReopenedMark& reopened : reopened_)
+    if ((cells_[reopened.cell] >> kStatusShift) == 0) cells_[reopened.cell] = reopened.word;
+  reopened_.clear();
+  reopenedLimit_ = kReopenedLimit;
+  deep_.clear();
   open_.clear();
   openCount_ = 0;
 }
@@ -288,8 +367,7 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
   open_.clear();
   openCount_ = 0;
   const auto startCell = static_cast<std::uint32_t>(cellIndex(start.x, start.y));
-  cells_[startCell].setOpenDepth(0);
-  cells_[startCell].openFrom = 0;
+  open(startCell, 0, 0);
   ++openCount_;
   open_.push(OpenNode{goalPlannerCost(total, startValue, 0.0, total), startCell, 0});
   OpenNode current{};
@@ -309,7 +387,7 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
     const int y = static_cast<int>(cell / stride_) - 1 + south_;
     path.push_back(SearchNode{x, y});
     if (x == start.x && y == start.y) break;
-    cell -= neighbour_[cells_[static_cast<std::size_t>(cell)].mark >> kMarkBits];
+    cell -= neighbour_[(cells_[static_cast<std::size_t>(cell)] >> kParentShift) & 7u];
   }
   std::reverse(path.begin(), path.end());
   return true;
@@ -327,7 +405,7 @@ double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
 
 double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
   double largest = 0.0;
-  const CellState* const cells = cells_.data();
+  const std::uint32_t* const cells = cells_.data();
   sampleLine(a.x, a.y, b.x, b.y, cellSize_, rounding_, [&](int x, int y) {
     // The cell's code tells its value, or that it is blocked (the walk ends there: the callers
     // only ask whether the line stays below 0.5), without a lookup in the grown map.
@@ -335,7 +413,7 @@ double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
     const auto dy = static_cast<std::uint64_t>(std::int64_t{y} - south_);
     double v = 0.0;
     if (dx < static_cast<std::uint64_t>(width_) && dy < static_cast<std::uint64_t>(height_)) {
-      const std::uint8_t code = cells[(dy + 1) * static_cast<std::uint64_t>(stride_) + dx + 1].code;
+      const auto code = static_cast<std::uint8_t>(cells[(dy + 1) * static_cast<std::uint64_t>(stride_) + dx + 1]);
       if (code == kBlocked) {
         largest = 1.0;
         return false;

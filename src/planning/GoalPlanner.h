@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "grid/GridMap.h"
@@ -58,7 +59,12 @@ class GoalPlanner {
   const GridMap* grownMap() const { return grown_.get(); }
   // Bytes of search state the planner keeps for each cell of the grown map's bounds (the grown
   // map itself apart).
-  static constexpr int kStateBytesPerCell = 8;
+  static constexpr int kStateBytesPerCell = 4;
+  // Open depths from this one on are kept beside the cells' words rather than in them: by default
+  // the first depth the words cannot hold; lower only in tests, where it sends every deeper node
+  // that way.
+  static constexpr std::uint32_t kDeepDepthLimit = (1u << 20) - 1;
+  void setDeepDepthFrom(std::uint32_t depth);
 
   // Largest grown-map value sampled on the line between two cells (no early exit).
   double lineMax(SearchNode a, SearchNode b) const;
@@ -79,8 +85,15 @@ class GoalPlanner {
   bool canSearch(SearchNode start, SearchNode goal, bool& goalUnknown);
   bool takeFirstUnclosed(OpenNode& node);
   bool expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total);
-  // Forgets the open marks of the nodes left in the open list, so the next search starts clean.
+  // Forgets the open marks of the nodes left in the open list and puts back the marks they
+  // overwrote, so the next search starts clean.
   void forgetOpen();
+  // The steps from the start of an open cell's node, from its word.
+  [[gnu::always_inline]] inline std::uint32_t openDepth(std::uint32_t cell, std::uint32_t word) const;
+  // Opens a cell: its node's steps and the direction it was reached in.
+  [[gnu::always_inline]] inline void open(std::uint32_t cell, std::uint32_t depth, int from);
+  [[gnu::noinline]] void keepDeep(std::uint32_t cell, std::uint32_t depth);
+  [[gnu::noinline]] void keepReopenedStillOpen();
 
   // The smoothing passes over the found path's cells.
   using NodeIter = std::list<SearchNode>::iterator;
@@ -101,29 +114,34 @@ class GoalPlanner {
   std::vector<SearchNode> result_;
 
   // Per-cell state over the grown map's allocated bounds and a border of one cell (which codes
-  // as blocked, so that a neighbour needs no bounds test), eight bytes a cell kept together so that
-  // a neighbour's state is one read:
-  // - code: 0 blocked (above 0.5), 1 unknown (0.5), 2 .. 254 the free values of palette_ (below
-  //   0.5), 255 any other value (read from the grown map);
-  // - mark: the search number that closed the cell (low 10 bits) and the direction its parent lies
-  //   in (bits 10 to 12); cleared every 1000 searches;
-  // - openDepth: the steps from the start of the cell's open node, kNotOpen when it has none;
-  //   forgotten for the heap's nodes after each search; kept as its complement, so that a cell's
-  //   starting state is all zero bytes, as fresh memory reads.
+  // as blocked, so that a neighbour needs no bounds test), one word of four bytes a cell, so that
+  // a neighbour's state is one read and the search's fresh memory is small:
+  // - the low byte, the code: 0 blocked (above 0.5), 1 unknown (0.5), 2 .. 254 the free values of
+  //   palette_ (below 0.5), 255 any other value (read from the grown map); written by the layout;
+  // - above it, what the searches left in the cell, one of three:
+  //   - zero: no search closed it since the marks were last cleared, and it is not open;
+  //   - a mark: the search number that closed the cell (10 bits; cleared every 1000 searches) and
+  //     the direction its parent lies in (3 bits); top bit clear;
+  //   - open in the running search: top bit set, the direction its open node was reached in (bits
+  //     28 to 30; its latest node is the only one that is not stale, so the queue's nodes need not
+  //     carry it) and the node's steps from the start (20 bits; from deepFrom_ on, kept in deep_,
+  //     which only searches more than a million steps deep need).
+  //   Opening a cell overwrites a mark of an earlier search; the word is kept in reopened_ while
+  //   the cell is open and put back for the cells still open when the search ends.
   int west_ = 0, south_ = 0, width_ = 0, height_ = 0;
   std::int64_t stride_ = 0;  // width_ + 2
   double strideReciprocal_ = 0.5;
-  // - openFrom: the direction the cell's open node was reached in (its latest node is the only one
-  //   that is not stale, so the queue's nodes need not carry it).
-  struct CellState {
-    std::uint32_t openDepth() const { return ~openDepthComplement; }
-    void setOpenDepth(std::uint32_t depth) { openDepthComplement = ~depth; }
-    std::uint32_t openDepthComplement;
-    std::uint16_t mark;
-    std::uint8_t code;
-    std::uint8_t openFrom;
+  PageArray<std::uint32_t> cells_;
+  std::uint32_t deepFrom_ = kDeepDepthLimit;
+  std::unordered_map<std::uint32_t, std::uint32_t> deep_;
+  struct ReopenedMark {
+    std::uint32_t cell;
+    std::uint32_t word;
   };
-  PageArray<CellState> cells_;
+  std::vector<ReopenedMark> reopened_;
+  // reopened_ is cut back to the cells still open whenever it reaches this length.
+  static constexpr std::size_t kReopenedLimit = 256;
+  std::size_t reopenedLimit_ = kReopenedLimit;
   std::vector<double> palette_;      // value of each code
   std::vector<double> occupancy_;    // occupancy term of each code's value
   OpenQueue open_;

@@ -50,6 +50,38 @@ inline int cellOfWholeCoordinate(double coordinate, std::int64_t scale, CellRoun
   return static_cast<int>(cell);
 }
 
+// cellOfWholeCoordinate for many coordinates of one scale and rounding: the quotient from a
+// product with the scale's reciprocal, put right by the checks (a division costs several times a
+// product); the same cells, and the same long way for values past the short one's range.
+class WholeCoordinateCells {
+ public:
+  WholeCoordinateCells(std::int64_t scale, CellRounding rounding)
+      : scale_(scale), inverse_(1.0 / double(scale)), rounding_(rounding),
+        short_(scale >= 1 && scale <= (std::int64_t{1} << 20)) {}
+
+  int operator()(double coordinate) const {
+    if (!short_ || !(std::fabs(coordinate) < 0x1p52)) return cellOfCoordinate(coordinate, scale_, rounding_);
+    const auto units = static_cast<std::int64_t>(coordinate);
+    // Off by at most one or two either way; then the floor of the quotient.
+    auto cell = static_cast<std::int64_t>(coordinate * inverse_);
+    while (cell * scale_ > units) --cell;
+    while ((cell + 1) * scale_ <= units) ++cell;
+    if (rounding_ == CellRounding::Truncate && units < 0 && cell * scale_ != units) ++cell;
+    if (cell < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    if (cell > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(cell);
+  }
+  // Whether every whole multiple of the scale between two cells' ends is exact in a double and
+  // its cell is the multiple's count.
+  bool countsCells() const { return short_; }
+
+ private:
+  std::int64_t scale_;
+  double inverse_;
+  CellRounding rounding_;
+  bool short_;
+};
+
 // Samples the line between two cells, one cell per row or column of its longer axis. The ends are
 // scaled by scale; the line's equation uses a slope and an offset truncated to whole units, so
 // every sampled coordinate is a whole number of units.
@@ -63,6 +95,10 @@ bool sampleLine(int x1, int y1, int x2, int y2, int scale, CellRounding rounding
   const bool axisAligned = y1 == y2 || x1 == x2;
   const double m = axisAligned ? 0.0 : (Y2 - Y1) / (X2 - X1);
   const double b = axisAligned ? Y1 : Y1 - std::trunc(X1 * m);
+  const WholeCoordinateCells cellOf(s, rounding);
+  // Along the longer axis the walk steps from one end's multiple of the scale to the next: while
+  // those are exact, the cell is the end's cell plus the steps taken.
+  const bool counted = cellOf.countsCells();
   bool swapped = false;
   if (std::fabs(X2 - X1) <= std::fabs(Y2 - Y1)) {
     if (Y2 < Y1) {
@@ -70,9 +106,10 @@ bool sampleLine(int x1, int y1, int x2, int y2, int scale, CellRounding rounding
       std::swap(Y1, Y2);
       swapped = true;
     }
-    for (double Y = Y1; Y <= Y2; Y += double(s)) {
+    std::int64_t row = swapped ? y2 : y1;
+    for (double Y = Y1; Y <= Y2; Y += double(s), ++row) {
       const double X = axisAligned ? X1 : std::trunc((Y - b) / m);
-      if (!visit(cellOfWholeCoordinate(X, s, rounding), cellOfWholeCoordinate(Y, s, rounding))) break;
+      if (!visit(cellOf(X), counted ? static_cast<int>(row) : cellOf(Y))) break;
     }
   } else {
     if (X2 < X1) {
@@ -80,9 +117,10 @@ bool sampleLine(int x1, int y1, int x2, int y2, int scale, CellRounding rounding
       std::swap(Y1, Y2);
       swapped = true;
     }
-    for (double X = X1; X <= X2; X += double(s)) {
+    std::int64_t column = swapped ? x2 : x1;
+    for (double X = X1; X <= X2; X += double(s), ++column) {
       const double Y = axisAligned ? Y1 : std::trunc(X * m) + b;
-      if (!visit(cellOfWholeCoordinate(X, s, rounding), cellOfWholeCoordinate(Y, s, rounding))) break;
+      if (!visit(counted ? static_cast<int>(column) : cellOf(X), cellOf(Y))) break;
     }
   }
   return swapped;

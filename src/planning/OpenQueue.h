@@ -21,9 +21,10 @@ struct OpenNode {
 // planner's costs, which rise by at least the step's share along every step) it is a radix queue
 // on the bits of the costs: far nodes wait in buckets by the highest bit in which their cost
 // differs from that lowest cost, in insertion order, and the lowest bucket, once reached, is sorted
-// whole into a run taken from its end (the costs of a search's wave front are nearly all distinct,
-// so a bucket sorted by a stable radix sort on the few bits its costs differ in moves each node
-// once, where splitting buckets again would move it at every split). The run's order is known
+// whole into a run taken from its end (the costs of a search's wave front are nearly all distinct
+// and spread evenly, so a bucket sorted by one stable counting pass on the highest digit of the
+// bits its costs differ in, and short insertion sorts after it, moves each node about once, where
+// splitting buckets again would move it at every split). The run's order is known
 // ahead, so the search can fetch the state of the cells it is about to expand. An insertion below
 // that lowest cost, or into a long run, turns the queue into a 4-ary heap for the rest of the
 // search, its nodes numbered in insertion order among equal costs. Both take nodes in the very same
@@ -94,7 +95,6 @@ class OpenQueue {
  private:
   // Runs longer than this take no insertions: the shift would cost more than the heap.
   static constexpr std::size_t kLongestRunInsert = 64;
-  static constexpr int kDigitBits = 11;
   static constexpr std::size_t kLongestComparisonSort = 1024;
 
   // A heap node and the number of its insertion (numbers rise).
@@ -136,23 +136,17 @@ class OpenQueue {
     }
     last_ = lowest;
     runTop_ = highest;
-    // The bucket's costs agree in every bit from i up.
-    sortFalling(from, static_cast<int>(i));
+    sortFalling(from, lowest, highest);
     run_.swap(from);
     from.clear();
   }
 
-  // Stable sort by falling cost on the low `bits` bits of the costs (the rest being equal).
-  void sortFalling(std::vector<OpenNode>& nodes, int bits) {
+  // Stable sort by falling cost, the costs' bits lying from lowest to highest.
+  void sortFalling(std::vector<OpenNode>& nodes, std::uint64_t lowest, std::uint64_t highest) {
     const std::size_t n = nodes.size();
     if (n < 2) return;
     if (n <= 32) {
-      for (std::size_t i = 1; i < n; ++i) {
-        const OpenNode node = nodes[i];
-        std::size_t j = i;
-        for (; j > 0 && nodes[j - 1].f < node.f; --j) nodes[j] = nodes[j - 1];
-        nodes[j] = node;
-      }
+      sortShort(nodes.begin(), nodes.end());
       return;
     }
     if (n <= kLongestComparisonSort) {
@@ -160,23 +154,44 @@ class OpenQueue {
       std::stable_sort(nodes.begin(), nodes.end(), [](const OpenNode& a, const OpenNode& b) { return a.f > b.f; });
       return;
     }
+    // One counting pass on the highest digit of the costs' distance below the highest (the bits
+    // of costs that are never negative rise with them), into about as many groups as nodes: a
+    // wave front's costs spread fairly evenly over their range, so its groups come out a few nodes
+    // long, each then put in order by insertion (merged, should one come out long). Every pass is
+    // stable.
+    const int shift = std::max(static_cast<int>(std::bit_width(highest - lowest)) - static_cast<int>(std::bit_width(n)), 0);
+    const std::size_t groups = static_cast<std::size_t>((highest - lowest) >> shift) + 1;
+    const auto digitOf = [&](const OpenNode& node) {
+      return static_cast<std::size_t>((highest - std::bit_cast<std::uint64_t>(node.f)) >> shift);
+    };
+    std::vector<std::uint32_t>& start = groupStart_;
+    start.assign(groups + 1, 0);
+    for (const OpenNode& node : nodes) ++start[digitOf(node) + 1];
+    for (std::size_t d = 1; d <= groups; ++d) start[d] += start[d - 1];
     scratch_.resize(n);
-    constexpr std::uint64_t kMask = (std::uint64_t{1} << kDigitBits) - 1;
-    std::vector<OpenNode>* source = &nodes;
-    std::vector<OpenNode>* target = &scratch_;
-    for (int shift = 0; shift < bits; shift += kDigitBits) {
-      // Complemented digits: rising order of the complement is falling order of the cost.
-      std::array<std::uint32_t, kMask + 1> count{};
-      for (const OpenNode& node : *source) ++count[(~std::bit_cast<std::uint64_t>(node.f) >> shift) & kMask];
-      // A digit that all share moves nothing.
-      if (count[(~std::bit_cast<std::uint64_t>(source->front().f) >> shift) & kMask] == n) continue;
-      std::uint32_t sum = 0;
-      for (std::uint32_t& c : count) sum += std::exchange(c, sum);
-      OpenNode* out = target->data();
-      for (const OpenNode& node : *source) out[count[(~std::bit_cast<std::uint64_t>(node.f) >> shift) & kMask]++] = node;
-      std::swap(source, target);
+    std::vector<std::uint32_t>& next = groupNext_;
+    next.assign(start.begin(), start.end() - 1);
+    for (const OpenNode& node : nodes) scratch_[next[digitOf(node)]++] = node;
+    for (std::size_t d = 0; d < groups; ++d) {
+      const auto first = scratch_.begin() + start[d];
+      const auto last = scratch_.begin() + start[d + 1];
+      if (last - first > 32)
+        std::stable_sort(first, last, [](const OpenNode& a, const OpenNode& b) { return a.f > b.f; });
+      else
+        sortShort(first, last);
     }
-    if (source != &nodes) nodes.swap(scratch_);
+    nodes.swap(scratch_);
+  }
+
+  // Stable insertion sort by falling cost.
+  static void sortShort(std::vector<OpenNode>::iterator first, std::vector<OpenNode>::iterator last) {
+    if (first == last) return;
+    for (auto i = first + 1; i < last; ++i) {
+      const OpenNode node = *i;
+      auto j = i;
+      for (; j > first && (j - 1)->f < node.f; --j) *j = *(j - 1);
+      *j = node;
+    }
   }
 
   void becomeHeap() {
@@ -229,6 +244,7 @@ class OpenQueue {
   // The lowest bucket sorted: highest cost first, taken from the end.
   std::vector<OpenNode> run_;
   std::vector<OpenNode> scratch_;
+  std::vector<std::uint32_t> groupStart_, groupNext_;  // the long sort's groups
   std::vector<Numbered> heap_;
   std::uint64_t last_ = 0;    // the lowest cost of the run (bits), which the buckets are split by
   std::uint64_t runTop_ = 0;  // the run's highest cost (bits) when it was made

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <list>
 #include <random>
@@ -475,6 +476,65 @@ TEST(GoalPlannerOrder, LargeStateAndANewMapOfTheSameBoundsMatchTheLiteralSearch)
       ASSERT_EQ(fast, literal) << seed << ": pair " << i;
     }
     EXPECT_GE(found, 3) << seed;
+  }
+}
+
+}  // namespace
+}  // namespace vintrel
+
+namespace vintrel {
+namespace {
+
+// Open depths kept beside the cells (from every depth down to none), and the marks of earlier
+// searches under a later one: every search is the literal one's, and after it every cell reads
+// either the new search's number (closed by it) or its mark from before; the cells it left open
+// around the ones it closed, marked by earlier searches, read their old marks again.
+TEST(GoalPlannerOrder, DeepDepthsAndEarlierMarksUnderLaterSearchesMatchTheLiteralSearch) {
+  constexpr int kWidth = 40, kHeight = 32;
+  std::mt19937 random(123);
+  std::discrete_distribution<int> kind({78, 14, 8});
+  auto map = freeMap(kWidth, kHeight);
+  for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < kHeight; ++y) map->set(std::array{0.0, 1.0, 0.25}[kind(random)], x, y);
+  for (const std::uint32_t deepFrom : {std::uint32_t{0xffffffff}, 0u, 3u, 17u}) {
+    GoalPlanner planner(200);
+    planner.setKeepOff(0);
+    planner.setDeepDepthFrom(deepFrom);
+    ASSERT_TRUE(planner.setMap(map.get(), 100));
+    const GridMap& grown = *planner.grownMap();
+    const std::vector<SearchNode> cells = freeCells(grown, 0, 0, kWidth - 1, kHeight - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, cells.size() - 1);
+    int found = 0, oldMarksAround = 0;
+    for (int i = 0; i < 25; ++i) {
+      const SearchNode a = cells[pick(random)], b = cells[pick(random)];
+      std::vector<std::vector<int>> before(kWidth, std::vector<int>(kHeight));
+      for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < kHeight; ++y) before[x][y] = planner.visitedMark(x, y);
+      std::vector<SearchNode> fast, literal;
+      const bool fastOk = planner.searchCells(a, b, fast);
+      ASSERT_EQ(fastOk, literalSearch(grown, a, b, 100, literal)) << deepFrom << ": pair " << i;
+      if (fastOk) {
+        ++found;
+        ASSERT_EQ(fast, literal) << deepFrom << ": pair " << i;
+      }
+      const int number = planner.searchNumber();
+      const auto closedNow = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < kWidth && y < kHeight && planner.visitedMark(x, y) == number;
+      };
+      for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kHeight; ++y) {
+          const int mark = planner.visitedMark(x, y);
+          ASSERT_TRUE(mark == number || mark == before[x][y]) << deepFrom << ": " << x << "," << y;
+          if (mark == number || before[x][y] == 0 || !(grown.get(x, y) < 0.5) || SearchNode{x, y} == b) continue;
+          bool besideClosed = false;
+          for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) besideClosed = besideClosed || closedNow(x + dx, y + dy);
+          oldMarksAround += besideClosed;
+        }
+      }
+    }
+    EXPECT_GT(found, 10) << deepFrom;
+    EXPECT_GT(oldMarksAround, 20) << deepFrom;
   }
 }
 

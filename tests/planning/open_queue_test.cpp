@@ -70,16 +70,18 @@ TEST(OpenQueue, TakesWaveFrontsOfDistinctCostsInOrderAndForetellsTheNextNodes) {
     const char* name;
     int waveSize;
     int insideFromWave;  // from this wave on, every fifth push lands inside the wave being taken
+    bool clustered = false;  // seven costs in eight within a billionth of each other
   };
   for (const Case& c : {Case{"long waves", 3000, 99}, Case{"short waves", 40, 99}, Case{"pushes into the run", 3000, 3},
-                        Case{"pushes into short runs", 20, 2}}) {
+                        Case{"pushes into short runs", 20, 2}, Case{"clustered long waves", 3000, 99, true}}) {
     SCOPED_TRACE(c.name);
     std::mt19937 random(11);
     std::uniform_real_distribution<double> fraction(0.0, 1.5);
     std::vector<double> used;
     const auto cost = [&](int wave) {
       // One cost in ten repeats an earlier one of its wave.
-      const double f = !used.empty() && random() % 10 == 0 ? used[random() % used.size()] : 8.0 * wave + fraction(random);
+      const double spread = c.clustered && random() % 8 != 0 ? 0.75 + fraction(random) * 1e-9 : fraction(random);
+      const double f = !used.empty() && random() % 10 == 0 ? used[random() % used.size()] : 8.0 * wave + spread;
       used.push_back(f);
       return f;
     };
