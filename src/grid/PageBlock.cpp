@@ -13,7 +13,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kAlignment = 64;
 }  // namespace
 
-PageBlock::PageBlock(std::size_t bytes, bool zeroed) : bytes_(bytes) {
+PageBlock::PageBlock(std::size_t bytes, bool zeroed, bool hugePages) : bytes_(bytes) {
   if (bytes == 0) return;
   if (bytes < kHugePage) {
     memory_ = ::operator new(bytes, std::align_val_t{kAlignment});
@@ -24,7 +24,7 @@ PageBlock::PageBlock(std::size_t bytes, bool zeroed) : bytes_(bytes) {
   if (memory == MAP_FAILED) throw std::bad_alloc();
   memory_ = memory;
   mapped_ = true;
-  madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: refusal is harmless
+  if (hugePages) madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: refusal is harmless
 }
 
 PageBlock::~PageBlock() { release(); }

@@ -12,8 +12,11 @@ class PageBlock {
  public:
   PageBlock() = default;
   // A small block is cleared to zero bytes when `zeroed` is set (a large one always reads zero).
-  // Throws std::bad_alloc when the memory is refused, as a vector would.
-  explicit PageBlock(std::size_t bytes, bool zeroed = false);
+  // Without `hugePages` a large block takes the system's ordinary pages: where the system gathers
+  // huge pages for a hinted block as it is first written, a machine whose memory is fragmented
+  // waits for that longer than the address translation saves. Throws std::bad_alloc when the
+  // memory is refused, as a vector would.
+  explicit PageBlock(std::size_t bytes, bool zeroed = false, bool hugePages = true);
   ~PageBlock();
   PageBlock(const PageBlock&) = delete;
   PageBlock& operator=(const PageBlock&) = delete;

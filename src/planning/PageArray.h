@@ -7,9 +7,10 @@
 
 namespace vintrel {
 
-// A fixed array of plain records over a whole map, read at places all over it: in huge pages, so
-// that the address translation of a read seldom misses (on a map of tens of millions of cells the
-// misses would cost more than the reads).
+// A fixed array of plain records over a whole map, read at places all over it, in memory straight
+// from the system. Not hinted to huge pages: the planner's state is written once over most of a
+// large map, and on a long-running machine the system's gathering of huge pages for it took twice
+// the whole plan's time (the misses of the address translation cost a fifth of that).
 template <typename T>
 class PageArray {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -19,7 +20,7 @@ class PageArray {
     if (count != count_) {
       block_ = PageBlock();
       count_ = 0;
-      block_ = PageBlock(count * sizeof(T));
+      block_ = PageBlock(count * sizeof(T), false, false);
       count_ = count;
     }
     T* at = data();
@@ -30,7 +31,7 @@ class PageArray {
   void assignZeroed(std::size_t count) {
     block_ = PageBlock();
     count_ = 0;
-    block_ = PageBlock(count * sizeof(T), true);
+    block_ = PageBlock(count * sizeof(T), true, false);
     count_ = count;
   }
   std::size_t size() const { return count_; }
