@@ -34,6 +34,14 @@ void makeRoom(GridMap& map) {
   block(map, 30, 10, 31, 30, 1.0);
 }
 
+// Within 1.5 cells of the coarser map and half a degree of the motion the pair was made with.
+void expectNearTheTruth(const testing::MapPair& pair, const AlignResult& result) {
+  double metres = 0, radians = 0;
+  testing::poseError(pair.moving, result.pose, pair.truth, metres, radians);
+  EXPECT_LE(metres, 0.15);
+  EXPECT_LE(radians, 0.5 * M_PI / 180);
+}
+
 TEST(AlignMaps, RecoversMotionsWorkedOutByHand) {
   GridMap room;
   makeRoom(room);
@@ -87,10 +95,7 @@ TEST(AlignMaps, RecoversTurnedRescaledSpoiledWindowsOfRealMaps) {
     testing::spoil(pair.moving, 0.01, 3, 2, c.movRes == 0.05 ? 10 : 5, random);
     const AlignResult result = alignMaps(pair.reference, pair.moving);
     ASSERT_TRUE(result.found) << result.reason;
-    double metres = 0, radians = 0;
-    testing::poseError(pair.moving, result.pose, pair.truth, metres, radians);
-    EXPECT_LE(metres, 0.15);
-    EXPECT_LE(radians, 0.5 * M_PI / 180);
+    expectNearTheTruth(pair, result);
     EXPECT_TRUE(result.trustworthy) << result.reason << " score " << result.score;
   }
 }
@@ -214,10 +219,7 @@ TEST(AlignMaps, ASmallOverlapIsTrustedThoughPosesOverMoreOfTheMapMatchAsManyCell
     if (k < 12) continue;
     const AlignResult result = alignMaps(pair.reference, pair.moving);
     ASSERT_TRUE(result.found) << result.reason;
-    double metres = 0, radians = 0;
-    testing::poseError(pair.moving, result.pose, pair.truth, metres, radians);
-    EXPECT_LE(metres, 0.15);
-    EXPECT_LE(radians, 0.5 * M_PI / 180);
+    expectNearTheTruth(pair, result);
     EXPECT_LT(result.overlap, 0.35);
     // The best distinct other pose is there, with half the score or so.
     EXPECT_GT(result.secondScore, 0.3 * result.score);
