@@ -179,6 +179,8 @@ void planPairs(benchmark::State& state, const Scenario& scenario) {
   state.counters["astar_Mcells_per_s"] = astarRate / 1e6;
   // Search time per expanded cell over that of the textbook A*.
   state.counters["per_cell_ratio"] = astarRate / goalRate;
+  // Its inverse: how many times the textbook A*'s rate the search expands cells.
+  state.counters["times_astar"] = goalRate / astarRate;
 }
 
 const Scenario kScenarios[] = {
