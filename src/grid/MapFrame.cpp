@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 namespace vintrel {
 
@@ -159,7 +160,12 @@ std::string exactDecimal(double value) {
   auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
   double back = 0.0;
   std::from_chars(text, result.ptr, back);
-  if (std::fabs(back - value) <= kSamePlace) return std::string(text, result.ptr);
+  if (std::fabs(back - value) <= kSamePlace) {
+    // A value a hair below zero (a found pose's) is written "0.000000", not "-0.000000".
+    const std::string_view digits(text, static_cast<std::size_t>(result.ptr - text));
+    if (digits == "-0.000000") return std::string(digits.substr(1));
+    return std::string(digits);
+  }
   result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
 }

@@ -134,6 +134,10 @@ TEST(MapFrame, ExactDecimalKeepsSixDecimalsWhereTheyAreExact) {
   EXPECT_EQ(exactDecimal(0.1), "0.100000");
   EXPECT_EQ(exactDecimal(-12.2), "-12.200000");
   EXPECT_EQ(std::stod(exactDecimal(0.7853981633974483)), 0.7853981633974483);
+  // A zero that came out a hair below zero is written as zero.
+  EXPECT_EQ(exactDecimal(-0.0), "0.000000");
+  EXPECT_EQ(exactDecimal(-1e-13), "0.000000");
+  EXPECT_EQ(exactDecimal(-2e-9), "-2e-09");  // not a hair: written exactly
 }
 
 }  // namespace
