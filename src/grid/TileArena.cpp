@@ -49,7 +49,7 @@ void* TileArena::allocate(std::size_t bytes) {
   bytes = roundUp(std::max<std::size_t>(bytes, 1), kAlignment);
   if (blocks_.empty() || blocks_.back().size - used_ < bytes) {
     // Blocks double with the grid, up to a limit: a small grid takes its memory from the heap
-    // like any other object; a large one takes whole huge pages straight from the system.
+    // like any other object; a large one takes whole 2 MB blocks straight from the system.
     std::size_t size = std::max({bytes, kFirstBlock, std::min(reserved_, kLargestBlock)});
     const bool mapped = size >= kHugePage;
     if (mapped) size = roundUp(size, kHugePage);
@@ -62,7 +62,6 @@ void* TileArena::allocate(std::size_t bytes) {
         GridMemory::release(static_cast<std::int64_t>(size));
         throw std::bad_alloc();
       }
-      madvise(memory, size, MADV_HUGEPAGE);  // a hint: refusal is harmless
     } else {
       try {
         memory = ::operator new(size, std::align_val_t{kAlignment});

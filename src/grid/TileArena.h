@@ -7,10 +7,11 @@ namespace vintrel {
 
 // Memory for the cells of a grid's dense tiles. Tiles live as long as their grid (they are only
 // ever freed all at once), so their storage comes from a few large blocks that grow with the grid.
-// Blocks of a huge page and more come straight from the system, backed by huge pages where it
-// offers them: a map of a few hundred megabytes then costs a few hundred page faults instead of
-// tens of thousands, which was most of the time of loading a large map. Smaller blocks come from
-// the heap, so small grids made and dropped often reuse memory as any object does.
+// Blocks of 2 MB and more come straight from the system, in its ordinary pages: hinted to huge
+// pages they saved at best a fifth of a large map's load, and on a machine whose memory is
+// fragmented the system's gathering of huge pages for them made the load ten times slower.
+// Smaller blocks come from the heap, so small grids made and dropped often reuse memory as any
+// object does.
 class TileArena {
  public:
   TileArena() = default;
@@ -34,7 +35,7 @@ class TileArena {
   struct Block {
     char* base;
     std::size_t size;
-    bool mapped;  // straight from the system (huge pages), else from the heap
+    bool mapped;  // straight from the system, else from the heap
   };
 
   std::vector<Block> blocks_;
