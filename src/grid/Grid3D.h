@@ -337,6 +337,14 @@ class Grid3D {
     if (&source == this) return;
     if (source.layers_ != layers_) layers_ = source.layers_;
     clear();
+    if constexpr (kNarrowTiles) {
+      // Narrow tiles whose side is a whole number of this grid's: each of this grid's tiles
+      // within one gets its codes translated, a code looked up once for all cells of its value.
+      if (copyNarrowTiles(source)) {
+        status_ = 0;
+        return;
+      }
+    }
     if constexpr (TileType::kDense) {
       if (source.tileSize_ == tileSize_) {
         std::vector<Cell> column(static_cast<std::size_t>(tileSize_));
@@ -347,24 +355,25 @@ class Grid3D {
     }
     // Tiles of another shape: each row's runs of cells that differ from the default.
     std::vector<Cell> row(static_cast<std::size_t>(source.tileSize_));
-    source.forEachTile([&](const TileType& tile) {
-      for (int layer = 0; layer < layers_; ++layer)
-        for (int j = 0; j < source.tileSize_; ++j) {
-          for (int i = 0; i < source.tileSize_; ++i)
-            row[static_cast<std::size_t>(i)] = tile.get(i, j, layer);
-          for (int i = 0; i < source.tileSize_;) {
-            if (row[static_cast<std::size_t>(i)] == default_) {
-              ++i;
-              continue;
-            }
-            int end = i + 1;
-            while (end < source.tileSize_ && !(row[static_cast<std::size_t>(end)] == default_))
-              ++end;
-            setRow(row.data() + i, end - i, tile.originX() + i, tile.originY() + j, layer);
-            i = end;
+    source.forEachTile([&](const TileType& tile) { copyTileByRows(tile, source.tileSize_, row); });
+  }
+
+  // A source tile of any shape, each row's runs of cells that differ from the default written.
+  void copyTileByRows(const TileType& tile, int side, std::vector<Cell>& row) {
+    for (int layer = 0; layer < layers_; ++layer)
+      for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) row[static_cast<std::size_t>(i)] = tile.get(i, j, layer);
+        for (int i = 0; i < side;) {
+          if (row[static_cast<std::size_t>(i)] == default_) {
+            ++i;
+            continue;
           }
+          int end = i + 1;
+          while (end < side && !(row[static_cast<std::size_t>(end)] == default_)) ++end;
+          setRow(row.data() + i, end - i, tile.originX() + i, tile.originY() + j, layer);
+          i = end;
         }
-    });
+      }
   }
 
   // Calls visit(tile) for every tile that holds memory, in no particular order.
@@ -808,6 +817,90 @@ class Grid3D {
     if (!to) return;
     widenExtent(from.originX() + west, from.originY() + south);
     widenExtent(from.originX() + east, from.originY() + north);
+  }
+
+  // copyFrom's way for narrow source tiles whose side is a multiple of this grid's: false, with
+  // nothing written, where it does not apply. The same cells, extent and bounds as writing each
+  // cell; the tiles are made in another order, which only a grid that could pass its budget
+  // would see (such a source is copied cell by cell).
+  bool copyNarrowTiles(const Grid3D& source)
+    requires(kNarrowTiles)
+  {
+    if (!source.table_ || !table_ || widened_ || source.tileSize_ % tileSize_ != 0) return false;
+    const std::int64_t west = std::min(source.bound(DIR_WEST), bound(DIR_WEST));
+    const std::int64_t east = std::max(source.bound(DIR_EAST), bound(DIR_EAST));
+    const std::int64_t south = std::min(source.bound(DIR_SOUTH), bound(DIR_SOUTH));
+    const std::int64_t north = std::max(source.bound(DIR_NORTH), bound(DIR_NORTH));
+    if (!fitsBudget((east - west + 1) / tileSize_, (north - south + 1) / tileSize_)) return false;
+    CodeTranslation translation;
+    std::vector<Cell> row(static_cast<std::size_t>(source.tileSize_));
+    source.forEachTile([&](const TileType& tile) {
+      if (!tile.narrow()) {
+        copyTileByRows(tile, source.tileSize_, row);
+        return;
+      }
+      for (int i0 = 0; i0 < source.tileSize_; i0 += tileSize_)
+        for (int j0 = 0; j0 < source.tileSize_; j0 += tileSize_) copyNarrowBlock(tile, i0, j0, translation);
+    });
+    return true;
+  }
+
+  // A source code's code here, kUnseen before its first cell, kDefaultCell for the default.
+  struct CodeTranslation {
+    static constexpr int kUnseen = -2;
+    static constexpr int kDefaultCell = -1;
+    std::array<int, 256> codes;
+    CodeTranslation() { codes.fill(kUnseen); }
+  };
+
+  // The cells of a narrow source tile from (i0, j0) over one of this grid's tiles into that tile,
+  // made (and the grid grown) only when one of them differs from the default.
+  void copyNarrowBlock(const TileType& from, int i0, int j0, CodeTranslation& translation)
+    requires(kNarrowTiles)
+  {
+    TileType* to = nullptr;
+    int west = tileSize_, east = -1, south = tileSize_, north = -1;
+    const std::uint8_t* codes = from.codes();
+    for (int layer = 0; layer < layers_; ++layer) {
+      for (int i = 0; i < tileSize_; ++i) {
+        const std::uint8_t* column = codes + from.offset(i0 + i, j0, layer);
+        std::uint8_t* into = to && to->narrow() ? to->codes() + to->offset(i, 0, layer) : nullptr;
+        for (int j = 0; j < tileSize_; ++j) {
+          int& mine = translation.codes[column[j]];
+          if (mine == CodeTranslation::kDefaultCell) continue;
+          if (mine >= 0 && into) [[likely]] {
+            into[j] = static_cast<std::uint8_t>(mine);
+          } else {
+            const Cell value = from.table()[column[j]];
+            if (mine == CodeTranslation::kUnseen && value == default_) {
+              mine = CodeTranslation::kDefaultCell;
+              continue;
+            }
+            if (!to) {
+              to = tileAt(from.originX() + i0, from.originY() + j0);
+              if (!to) return;  // past the budget: as each set there would, the tile stays unwritten
+              ++writes_;
+            }
+            if (mine == CodeTranslation::kUnseen) {
+              const int given = table_->codeOf(value);
+              if (given >= 0) mine = given;
+            }
+            if (mine >= 0 && to->narrow())
+              to->codes()[to->offset(i, j, layer)] = static_cast<std::uint8_t>(mine);
+            else
+              store(to, value, i, j, layer);  // the codes ran out: as a set would
+            into = to->narrow() ? to->codes() + to->offset(i, 0, layer) : nullptr;
+          }
+          west = std::min(west, i);
+          east = std::max(east, i);
+          south = std::min(south, j);
+          north = std::max(north, j);
+        }
+      }
+    }
+    if (!to) return;
+    widenExtent(to->originX() + west, to->originY() + south);
+    widenExtent(to->originX() + east, to->originY() + north);
   }
 
   // The tile holding (x, y), the grid grown and the tile made as a write there would; nullptr

@@ -446,8 +446,11 @@ TEST(NarrowTiles, CopiesKeepEveryValueAndStayNarrow) {
   // A copy with its own default leaves the source's cells equal to it unwritten (0.0 and -0.0
   // both), and writes the source's default.
   expectCopyAsBySet(source, 0.0);
-  // Into tiles of another size (the planners' copies), run by run.
+  // Into tiles of another size: the planners' copies (a whole number of them to a source tile,
+  // with either default), and run by run where they do not fit a source tile.
   expectCopyAsBySet(source, 0.5, 50);
+  expectCopyAsBySet(source, 0.0, 50);
+  expectCopyAsBySet(source, 0.5, 25);
   expectCopyAsBySet(source, 0.0, 64);
 
   // A source past the table's 256 values: tiles that meet more turn wide in the copy too.
@@ -458,6 +461,7 @@ TEST(NarrowTiles, CopiesKeepEveryValueAndStayNarrow) {
   }
   expectCopyAsBySet(many, 0.5);
   expectCopyAsBySet(many, 0.5, 50);
+  expectCopyAsBySet(many, 0.0, 50);
 }
 
 }  // namespace
