@@ -249,13 +249,11 @@ bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
   while (!open_.empty()) {
     node = open_.pop();
     // The search waits on memory: the state of the cells around a node that comes a few pops
-    // later is fetched now.
+    // later is fetched now, a line for each of its three rows (a node's neighbours in a row
+    // nearly always share its line; a second fetch for each row cost more than it saved).
     if (const OpenNode* later = open_.upcoming(kPrefetchAhead)) {
       const std::uint32_t* around = cells_.data() + later->cell;
-      for (const std::int64_t row : {-stride_, std::int64_t{0}, stride_}) {
-        __builtin_prefetch(around + row - 1, 1);
-        __builtin_prefetch(around + row + 1, 1);
-      }
+      for (const std::int64_t row : {-stride_, std::int64_t{0}, stride_}) __builtin_prefetch(around + row, 1);
     }
     // Closed cells, and cells whose open node is a later one, pass their nodes over. An open cell
     // is never closed by this search: closing overwrites its word.
