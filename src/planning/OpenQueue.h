@@ -95,6 +95,7 @@ class OpenQueue {
  private:
   // Runs longer than this take no insertions: the shift would cost more than the heap.
   static constexpr std::size_t kLongestRunInsert = 64;
+  static constexpr std::size_t kLongestComparisonSort = 1024;
 
   // A heap node and the number of its insertion (numbers rise).
   struct Numbered {
@@ -146,6 +147,11 @@ class OpenQueue {
     if (n < 2) return;
     if (n <= 32) {
       sortShort(nodes.begin(), nodes.end());
+      return;
+    }
+    if (n <= kLongestComparisonSort) {
+      // A radix pass costs its table's length whatever the count: short runs are merged instead.
+      std::stable_sort(nodes.begin(), nodes.end(), [](const OpenNode& a, const OpenNode& b) { return a.f > b.f; });
       return;
     }
     // One counting pass on the highest digit of the costs' distance below the highest (the bits
