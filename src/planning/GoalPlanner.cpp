@@ -139,9 +139,11 @@ void GoalPlanner::layOutCellState() {
   // codes, changes only what is read from the map, not what is found).
   double lastValue = 0.5;
   std::uint8_t lastCode = kUnknown;
+  probeLines_ = !std::isnan(grown_->defaultValue());
   const auto codeOf = [&](double v) {
     if (v == lastValue) return lastCode;
     std::uint8_t code = kReadMap;
+    if (std::isnan(v)) probeLines_ = false;
     if (v > 0.5) {
       code = kBlocked;
     } else if (v == 0.5) {
@@ -401,27 +403,40 @@ double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
   return largest;
 }
 
-double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b) const {
-  double largest = 0.0;
-  const std::uint32_t* const cells = cells_.data();
-  sampleLine(a.x, a.y, b.x, b.y, cellSize_, rounding_, [&](int x, int y) {
-    // The cell's code tells its value, or that it is blocked (the walk ends there: the callers
-    // only ask whether the line stays below 0.5), without a lookup in the grown map.
-    const auto dx = static_cast<std::uint64_t>(std::int64_t{x} - west_);
-    const auto dy = static_cast<std::uint64_t>(std::int64_t{y} - south_);
-    double v = 0.0;
-    if (dx < static_cast<std::uint64_t>(width_) && dy < static_cast<std::uint64_t>(height_)) {
-      const auto code = static_cast<std::uint8_t>(cells[(dy + 1) * static_cast<std::uint64_t>(stride_) + dx + 1]);
-      if (code == kBlocked) {
-        largest = 1.0;
-        return false;
-      }
-      v = code == kReadMap ? grown_->get(x, y) : palette_[code];
-    } else {
-      v = grown_->get(x, y);
+double GoalPlanner::sampledValue(int x, int y) const {
+  // The cell's code tells its value, or that it is blocked, without a lookup in the grown map.
+  const auto dx = static_cast<std::uint64_t>(std::int64_t{x} - west_);
+  const auto dy = static_cast<std::uint64_t>(std::int64_t{y} - south_);
+  if (dx < static_cast<std::uint64_t>(width_) && dy < static_cast<std::uint64_t>(height_)) {
+    const auto code = static_cast<std::uint8_t>(cells_[(dy + 1) * static_cast<std::uint64_t>(stride_) + dx + 1]);
+    if (code == kBlocked) return 1.0;
+    return code == kReadMap ? grown_->get(x, y) : palette_[code];
+  }
+  return grown_->get(x, y);
+}
+
+double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b, LineProbe* probe) const {
+  const LineWalk line(a.x, a.y, b.x, b.y, cellSize_, rounding_);
+  // Lines to neighbouring cells of a path mostly meet a wall where the last one did: the sample
+  // in that row or column is read first, and if it is 0.5 or above the walk would stop there or
+  // sooner, with a value of 0.5 or above (on a map without NaN cells, where the walk stops only
+  // at such a value).
+  if (probe != nullptr && probe->held && probeLines_) {
+    int x = 0, y = 0;
+    if (line.sampleAt(line.steep() ? probe->cell.y : probe->cell.x, x, y)) {
+      const double v = sampledValue(x, y);
+      if (v >= 0.5) return v;
     }
+  }
+  double largest = 0.0;
+  line.walk([&](int x, int y) {
+    // The walk ends at the first value of 0.5 or above: the callers only ask whether the line
+    // stays below 0.5.
+    const double v = sampledValue(x, y);
     if (v > largest) largest = v;
-    return v < 0.5;
+    if (v < 0.5) return true;
+    if (probe != nullptr && v >= 0.5) *probe = LineProbe{true, SearchNode{x, y}};
+    return false;
   });
   return largest;
 }
@@ -444,8 +459,9 @@ GoalPlanner::NodeIter GoalPlanner::farthestSeen(std::list<SearchNode>& nodes, No
   double bestMax = 1.0;
   int misses = 1;
   if (lookahead_ <= 1) return best;
+  LineProbe probe;
   for (NodeIter cand = from; cand != nodes.end() && !(*cand == goal);) {
-    const double c = lineMaxBelowHalf(*cur, *cand);
+    const double c = lineMaxBelowHalf(*cur, *cand, &probe);
     if (c < 0.5) {
       if (c <= bestMax) {
         bestMax = c;

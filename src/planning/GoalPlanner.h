@@ -76,9 +76,18 @@ class GoalPlanner {
   void layOutCellState();
   // Index of a cell in the per-cell state (bounds plus a one-cell border), -1 beyond them.
   std::int64_t cellIndex(int x, int y) const;
+  // A sampled cell of 0.5 or above that the last line met, for the next line to read first.
+  struct LineProbe {
+    bool held = false;
+    SearchNode cell;
+  };
   // The line's largest value while every sample is below 0.5; otherwise a value of 0.5 or above
-  // (the smoothing passes only ever compare values below 0.5).
-  double lineMaxBelowHalf(SearchNode a, SearchNode b) const;
+  // (the smoothing passes only ever compare values below 0.5). With a probe, the line's sample in
+  // the probe's row or column (of the line's longer axis) is read first, and a cell of 0.5 or
+  // above that ends the walk is kept in it.
+  double lineMaxBelowHalf(SearchNode a, SearchNode b, LineProbe* probe = nullptr) const;
+  // A sampled cell's value, 1.0 for any blocked one.
+  double sampledValue(int x, int y) const;
 
   // The search: its checks before it starts (a new search number, the goal's unknown flag), the
   // open list, and the expansion of one node; expand returns true once a child reaches the goal.
@@ -142,6 +151,8 @@ class GoalPlanner {
   // reopened_ is cut back to the cells still open whenever it reaches this length.
   static constexpr std::size_t kReopenedLimit = 256;
   std::size_t reopenedLimit_ = kReopenedLimit;
+  // Whether the grown map holds no NaN cell (and no NaN default): lines may then be probed.
+  bool probeLines_ = true;
   std::vector<double> palette_;      // value of each code
   std::vector<double> occupancy_;    // occupancy term of each code's value
   OpenQueue open_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace vintrel {
 
@@ -82,48 +83,89 @@ class WholeCoordinateCells {
   bool short_;
 };
 
-// Samples the line between two cells, one cell per row or column of its longer axis. The ends are
-// scaled by scale; the line's equation uses a slope and an offset truncated to whole units, so
-// every sampled coordinate is a whole number of units.
-// visit(x, y) is called for every sampled cell in walking order and may return false to stop.
-// Returns true when the walk ran from the second cell to the first.
+// The line between two cells as the planners sample it, one cell per row or column of its longer
+// axis. The ends are scaled by scale; the line's equation uses a slope and an offset truncated to
+// whole units, so every sampled coordinate is a whole number of units. The walk runs from the end
+// lower on the longer axis.
+class LineWalk {
+ public:
+  LineWalk(int x1, int y1, int x2, int y2, int scale, CellRounding rounding)
+      : s_(scale), cellOf_(s_, rounding) {
+    X1_ = double(std::int64_t{x1} * s_);
+    Y1_ = double(std::int64_t{y1} * s_);
+    X2_ = double(std::int64_t{x2} * s_);
+    Y2_ = double(std::int64_t{y2} * s_);
+    axisAligned_ = y1 == y2 || x1 == x2;
+    m_ = axisAligned_ ? 0.0 : (Y2_ - Y1_) / (X2_ - X1_);
+    b_ = axisAligned_ ? Y1_ : Y1_ - std::trunc(X1_ * m_);
+    steep_ = std::fabs(X2_ - X1_) <= std::fabs(Y2_ - Y1_);
+    if (steep_ ? Y2_ < Y1_ : X2_ < X1_) {
+      std::swap(X1_, X2_);
+      std::swap(Y1_, Y2_);
+      swapped_ = true;
+    }
+    first_ = steep_ ? (swapped_ ? y2 : y1) : (swapped_ ? x2 : x1);
+  }
+
+  // Calls visit(x, y) for every sampled cell in walking order; visit may return false to stop.
+  // Returns true when the walk ran from the second cell to the first.
+  template <typename Visit>
+  bool walk(Visit&& visit) const {
+    // Along the longer axis the walk steps from one end's multiple of the scale to the next: while
+    // those are exact, the cell is the end's cell plus the steps taken.
+    const bool counted = cellOf_.countsCells();
+    std::int64_t major = first_;
+    if (steep_) {
+      for (double Y = Y1_; Y <= Y2_; Y += double(s_), ++major) {
+        const double X = axisAligned_ ? X1_ : std::trunc((Y - b_) / m_);
+        if (!visit(cellOf_(X), counted ? static_cast<int>(major) : cellOf_(Y))) break;
+      }
+    } else {
+      for (double X = X1_; X <= X2_; X += double(s_), ++major) {
+        const double Y = axisAligned_ ? Y1_ : std::trunc(X * m_) + b_;
+        if (!visit(counted ? static_cast<int>(major) : cellOf_(X), cellOf_(Y))) break;
+      }
+    }
+    return swapped_;
+  }
+
+  // Whether the longer axis is y (rows), else x (columns).
+  bool steep() const { return steep_; }
+
+  // The cell the walk samples in row (steep) or column `major` of its longer axis; false when the
+  // walk does not reach it, or does not count its cells along that axis.
+  bool sampleAt(std::int64_t major, int& x, int& y) const {
+    if (!cellOf_.countsCells() || major < first_) return false;
+    // Every coordinate is a whole number below 2^52: the sum the walk reaches step by step.
+    const double steps = double(major - first_) * double(s_);
+    if (steep_) {
+      const double Y = Y1_ + steps;
+      if (!(Y <= Y2_)) return false;
+      x = cellOf_(axisAligned_ ? X1_ : std::trunc((Y - b_) / m_));
+      y = static_cast<int>(major);
+    } else {
+      const double X = X1_ + steps;
+      if (!(X <= X2_)) return false;
+      x = static_cast<int>(major);
+      y = cellOf_(axisAligned_ ? Y1_ : std::trunc(X * m_) + b_);
+    }
+    return true;
+  }
+
+ private:
+  std::int64_t s_;
+  WholeCoordinateCells cellOf_;
+  double X1_ = 0, Y1_ = 0, X2_ = 0, Y2_ = 0, m_ = 0, b_ = 0;
+  bool axisAligned_ = false, steep_ = false, swapped_ = false;
+  std::int64_t first_ = 0;  // the walk's first cell along the longer axis
+};
+
+// Samples the line between two cells (LineWalk): visit(x, y) for every sampled cell in walking
+// order, which may return false to stop. Returns true when the walk ran from the second cell to
+// the first.
 template <typename Visit>
 bool sampleLine(int x1, int y1, int x2, int y2, int scale, CellRounding rounding, Visit&& visit) {
-  const std::int64_t s = scale;
-  double X1 = double(std::int64_t{x1} * s), Y1 = double(std::int64_t{y1} * s);
-  double X2 = double(std::int64_t{x2} * s), Y2 = double(std::int64_t{y2} * s);
-  const bool axisAligned = y1 == y2 || x1 == x2;
-  const double m = axisAligned ? 0.0 : (Y2 - Y1) / (X2 - X1);
-  const double b = axisAligned ? Y1 : Y1 - std::trunc(X1 * m);
-  const WholeCoordinateCells cellOf(s, rounding);
-  // Along the longer axis the walk steps from one end's multiple of the scale to the next: while
-  // those are exact, the cell is the end's cell plus the steps taken.
-  const bool counted = cellOf.countsCells();
-  bool swapped = false;
-  if (std::fabs(X2 - X1) <= std::fabs(Y2 - Y1)) {
-    if (Y2 < Y1) {
-      std::swap(X1, X2);
-      std::swap(Y1, Y2);
-      swapped = true;
-    }
-    std::int64_t row = swapped ? y2 : y1;
-    for (double Y = Y1; Y <= Y2; Y += double(s), ++row) {
-      const double X = axisAligned ? X1 : std::trunc((Y - b) / m);
-      if (!visit(cellOf(X), counted ? static_cast<int>(row) : cellOf(Y))) break;
-    }
-  } else {
-    if (X2 < X1) {
-      std::swap(X1, X2);
-      std::swap(Y1, Y2);
-      swapped = true;
-    }
-    std::int64_t column = swapped ? x2 : x1;
-    for (double X = X1; X <= X2; X += double(s), ++column) {
-      const double Y = axisAligned ? Y1 : std::trunc(X * m) + b;
-      if (!visit(counted ? static_cast<int>(column) : cellOf(X), cellOf(Y))) break;
-    }
-  }
-  return swapped;
+  return LineWalk(x1, y1, x2, y2, scale, rounding).walk(visit);
 }
 
 }  // namespace vintrel

@@ -12,6 +12,7 @@
 #include "ReferenceGrowth.h"
 #include "grid/Directions.h"
 #include "planning/GoalPlanner.h"
+#include "planning/LineSampling.h"
 
 namespace vintrel {
 namespace {
@@ -91,6 +92,96 @@ bool literalSearch(const GridMap& grown, SearchNode start, SearchNode goal, int 
   return true;
 }
 
+// The three straightening passes written literally over a frameless grown map of 100-unit cells:
+// every line walked from its first sample to the first of 0.5 or above (or to its end), with the
+// grown map read cell by cell. The planner reads lines otherwise (codes, and a probe of the cell
+// where the last line met a wall); its corners must be these.
+double literalLineBelowHalf(const GridMap& grown, SearchNode a, SearchNode b) {
+  double largest = 0.0;
+  sampleLine(a.x, a.y, b.x, b.y, 100, CellRounding::Truncate, [&](int x, int y) {
+    const double v = grown.get(x, y);
+    if (v > largest) largest = v;
+    return v < 0.5;
+  });
+  return largest;
+}
+
+std::vector<SearchNode> literalSmooth(const GridMap& grown, const std::vector<SearchNode>& path, int lookahead) {
+  using Iter = std::list<SearchNode>::iterator;
+  std::list<SearchNode> nodes(path.begin(), path.end());
+  if (nodes.size() < 2) return path;
+  const SearchNode goal = path.back();
+  const auto line = [&](SearchNode a, SearchNode b) { return literalLineBelowHalf(grown, a, b); };
+  const auto farthest = [&](Iter cur, Iter from) {
+    Iter best = nodes.end();
+    double bestMax = 1.0;
+    int misses = 1;
+    if (lookahead <= 1) return best;
+    for (Iter cand = from; cand != nodes.end() && !(*cand == goal);) {
+      const double c = line(*cur, *cand);
+      if (c < 0.5) {
+        if (c <= bestMax) {
+          bestMax = c;
+          best = cand;
+        }
+        misses = 1;
+      } else {
+        ++misses;
+      }
+      ++cand;
+      if (misses >= lookahead) break;
+    }
+    return best;
+  };
+  // Runs between a node and the farthest node it sees become straight cells.
+  Iter cur = nodes.begin();
+  Iter mark = std::next(cur);
+  while (!(*cur == goal)) {
+    const Iter best = farthest(cur, std::next(mark));
+    if (best != nodes.end()) {
+      nodes.erase(std::next(cur), best);
+      const std::vector<SearchNode> cells = GoalPlanner::lineCells(*cur, *best);
+      cur = nodes.insert(best, cells.begin(), cells.end());
+      mark = best;
+    } else {
+      if (mark == cur) ++mark;
+      ++cur;
+    }
+  }
+  // From each corner, on to the farthest node it sees.
+  std::vector<SearchNode> corners{nodes.front()};
+  cur = nodes.begin();
+  while (!(*cur == goal)) {
+    const Iter best = farthest(cur, std::next(cur));
+    if (best != nodes.end()) {
+      corners.push_back(*best);
+      cur = best;
+      continue;
+    }
+    ++cur;
+    for (int i = 0; i < 20; ++i) {
+      const Iter after = std::next(cur);
+      if (after == nodes.end() || !(line(*cur, *after) < 0.5)) break;
+      cur = after;
+    }
+    corners.push_back(*cur);
+  }
+  // Every corner that its two neighbours see past is dropped.
+  std::list<SearchNode> thinned(corners.begin(), corners.end());
+  for (Iter p = thinned.begin(); p != thinned.end();) {
+    const Iter second = std::next(p);
+    if (second == thinned.end()) break;
+    const Iter third = std::next(second);
+    if (third == thinned.end()) break;
+    if (line(*p, *third) < 0.5) {
+      thinned.erase(second);
+    } else {
+      ++p;
+    }
+  }
+  return std::vector<SearchNode>(thinned.begin(), thinned.end());
+}
+
 std::vector<SearchNode> freeCells(const GridMap& grown, int west, int south, int east, int north) {
   std::vector<SearchNode> cells;
   for (int x = west; x <= east; ++x)
@@ -102,8 +193,8 @@ std::vector<SearchNode> freeCells(const GridMap& grown, int west, int south, int
 // Random pairs over a map: the fast search and the literal one agree on every path found and on
 // every failure, and so do the corners after straightening.
 void expectSameAsLiteral(const GridMap& map, int keepOff, int west, int south, int east, int north,
-                         int pairs, unsigned seed) {
-  GoalPlanner planner(200);
+                         int pairs, unsigned seed, int lookahead = 200) {
+  GoalPlanner planner(lookahead);
   planner.setKeepOff(keepOff);
   ASSERT_TRUE(planner.setMap(&map, 100));
   const GridMap& grown = *planner.grownMap();
@@ -122,7 +213,8 @@ void expectSameAsLiteral(const GridMap& map, int keepOff, int west, int south, i
     ++found;
     ASSERT_EQ(fast, literal) << "pair " << a.x << "," << a.y << " -> " << b.x << "," << b.y;
     ASSERT_TRUE(planner.plan(a.x * 100, a.y * 100, b.x * 100, b.y * 100));
-    std::vector<SearchNode> corners = planner.smoothPath(literal);
+    std::vector<SearchNode> corners = literalSmooth(grown, literal, lookahead);
+    ASSERT_EQ(planner.smoothPath(literal), corners);
     ASSERT_EQ(int(corners.size()), planner.getCount());
     for (int k = 0; k < planner.getCount(); ++k) {
       EXPECT_EQ(planner.nodeAt(k)->x, corners[k].x * 100);
@@ -142,6 +234,47 @@ TEST(GoalPlannerOrder, MatchesLiteralOpenListOnRandomObstacleMaps) {
         if (wall(random)) map->set(1.0, x, y);
     // Small keep-off: 0 leaves the obstacles as they are.
     expectSameAsLiteral(*map, 0, 0, 0, 35, 29, 40, seed);
+  }
+}
+
+// Short lookaheads end the scans early, after a few lines that meet walls; NaN cells end a line's
+// walk without blocking it (the walk stops there with the values met before), so over them the
+// planner reads every line from its start. Paths found over the walls are straightened over the
+// walls alone and over the walls with NaN cells.
+TEST(GoalPlannerOrder, StraighteningMatchesTheLiteralPassesOverWallsNaNCellsAndShortLookaheads) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> cell(0.0, 1.0);
+    auto walls = freeMap(60, 50);
+    auto speckled = freeMap(60, 50);
+    for (int x = 0; x < 60; ++x)
+      for (int y = 0; y < 50; ++y) {
+        const double r = cell(random);
+        // Wall segments rather than speckles: lines meet them over many candidates.
+        const bool wall = (x % 12 == 6 && y % 10 < 7) || (y % 15 == 7 && x % 9 < 6);
+        const double value = wall ? 1.0 : r < 0.05 ? 0.3 : r < 0.08 ? 0.5 : 0.0;
+        walls->set(value, x, y);
+        speckled->set(!wall && r > 0.96 ? std::nan("") : value, x, y);
+      }
+    for (const int lookahead : {200, 5, 2}) {
+      SCOPED_TRACE(lookahead);
+      expectSameAsLiteral(*walls, 0, 0, 0, 59, 49, 25, seed, lookahead);
+      GoalPlanner overWalls(lookahead), overNaN(lookahead);
+      overWalls.setKeepOff(0);
+      overNaN.setKeepOff(0);
+      ASSERT_TRUE(overWalls.setMap(walls.get(), 100));
+      ASSERT_TRUE(overNaN.setMap(speckled.get(), 100));
+      const std::vector<SearchNode> cells = freeCells(*overWalls.grownMap(), 0, 0, 59, 49);
+      std::uniform_int_distribution<std::size_t> pick(0, cells.size() - 1);
+      int straightened = 0;
+      for (int i = 0; i < 25; ++i) {
+        std::vector<SearchNode> path;
+        if (!overWalls.searchCells(cells[pick(random)], cells[pick(random)], path)) continue;
+        ++straightened;
+        ASSERT_EQ(overNaN.smoothPath(path), literalSmooth(*overNaN.grownMap(), path, lookahead));
+      }
+      EXPECT_GT(straightened, 10);
+    }
   }
 }
 

@@ -110,5 +110,39 @@ TEST(LineSampling, WalkMatchesTheLiteralWalk) {
   }
 }
 
+// A line's sample in one row or column of its longer axis is the walk's sample there; rows or
+// columns the walk does not reach have none, nor has a walk whose cells are not counted.
+TEST(LineSampling, SampleAtARowOrColumnIsTheWalksSampleThere) {
+  std::mt19937 random(29);
+  std::uniform_int_distribution<int> place(-2000000000, 2000000000), step(-90, 90);
+  for (const int scale : {1, 100, 1 << 20, (1 << 20) + 1}) {
+    for (const CellRounding rounding : {CellRounding::Floor, CellRounding::Truncate}) {
+      for (int i = 0; i < 300; ++i) {
+        const int x1 = i % 3 == 0 ? step(random) : place(random), y1 = i % 3 == 0 ? step(random) : place(random);
+        const int x2 = x1 + step(random), y2 = y1 + (i % 7 == 0 ? 0 : step(random));
+        const LineWalk line(x1, y1, x2, y2, scale, rounding);
+        std::vector<std::pair<int, int>> walked;
+        line.walk([&](int x, int y) {
+          walked.emplace_back(x, y);
+          return true;
+        });
+        const auto majorOf = [&](const std::pair<int, int>& cell) { return line.steep() ? cell.second : cell.first; };
+        const std::int64_t first = majorOf(walked.front()), last = majorOf(walked.back());
+        for (std::int64_t major = first - 2; major <= last + 2; ++major) {
+          int x = 0, y = 0;
+          const bool sampled = line.sampleAt(major, x, y);
+          if (scale > (1 << 20) || major < first || major > last) {
+            EXPECT_FALSE(sampled) << x1 << "," << y1 << " -> " << x2 << "," << y2 << " at " << major;
+            continue;
+          }
+          ASSERT_TRUE(sampled) << x1 << "," << y1 << " -> " << x2 << "," << y2 << " at " << major;
+          EXPECT_EQ(std::make_pair(x, y), walked[static_cast<std::size_t>(major - first)])
+              << x1 << "," << y1 << " -> " << x2 << "," << y2 << " / " << scale;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vintrel
