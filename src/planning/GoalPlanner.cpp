@@ -403,7 +403,7 @@ double GoalPlanner::lineMax(SearchNode a, SearchNode b) const {
   return largest;
 }
 
-double GoalPlanner::sampledValue(int x, int y) const {
+inline double GoalPlanner::sampledValue(int x, int y) const {
   // The cell's code tells its value, or that it is blocked, without a lookup in the grown map.
   const auto dx = static_cast<std::uint64_t>(std::int64_t{x} - west_);
   const auto dy = static_cast<std::uint64_t>(std::int64_t{y} - south_);

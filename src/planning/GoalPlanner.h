@@ -87,7 +87,7 @@ class GoalPlanner {
   // above that ends the walk is kept in it.
   double lineMaxBelowHalf(SearchNode a, SearchNode b, LineProbe* probe = nullptr) const;
   // A sampled cell's value, 1.0 for any blocked one.
-  double sampledValue(int x, int y) const;
+  [[gnu::always_inline]] inline double sampledValue(int x, int y) const;
 
   // The search: its checks before it starts (a new search number, the goal's unknown flag), the
   // open list, and the expansion of one node; expand returns true once a child reaches the goal.
