@@ -145,13 +145,16 @@ class OpenQueue {
   void sortFalling(std::vector<OpenNode>& nodes, std::uint64_t lowest, std::uint64_t highest) {
     const std::size_t n = nodes.size();
     if (n < 2) return;
-    if (n <= 32) {
-      sortShort(nodes.begin(), nodes.end());
-      return;
-    }
     if (n <= kLongestComparisonSort) {
-      // A radix pass costs its table's length whatever the count: short runs are merged instead.
-      std::stable_sort(nodes.begin(), nodes.end(), [](const OpenNode& a, const OpenNode& b) { return a.f > b.f; });
+      // A radix pass costs its table's length whatever the count: short runs are sorted by
+      // comparison. A level's nodes come in nearly rising (children of nodes taken lowest
+      // first), so they are put in order backwards by insertion; a run far from that order is
+      // merged instead.
+      if (sortBackwards(nodes)) return;
+      if (n <= 32)
+        sortShort(nodes.begin(), nodes.end());
+      else
+        std::stable_sort(nodes.begin(), nodes.end(), [](const OpenNode& a, const OpenNode& b) { return a.f > b.f; });
       return;
     }
     // One counting pass on the highest digit of the costs' distance below the highest (the bits
@@ -181,6 +184,26 @@ class OpenQueue {
         sortShort(first, last);
     }
     nodes.swap(scratch_);
+  }
+
+  // Stable sort by falling cost of nodes that come nearly rising: the nodes reversed, then each,
+  // inserted before the nodes of no higher cost (those inserted after it), in scratch_; false,
+  // with the nodes as they were, once the moves pass a few for each node.
+  bool sortBackwards(std::vector<OpenNode>& nodes) {
+    const std::size_t n = nodes.size();
+    scratch_.assign(nodes.rbegin(), nodes.rend());
+    std::size_t moves = 0;
+    const std::size_t mostMoves = 8 * n;
+    for (std::size_t i = 1; i < n; ++i) {
+      const OpenNode node = scratch_[i];
+      std::size_t j = i;
+      for (; j > 0 && scratch_[j - 1].f <= node.f; --j) scratch_[j] = scratch_[j - 1];
+      scratch_[j] = node;
+      moves += i - j;
+      if (moves > mostMoves) return false;
+    }
+    nodes.swap(scratch_);
+    return true;
   }
 
   // Stable insertion sort by falling cost.
