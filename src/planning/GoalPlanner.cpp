@@ -139,11 +139,11 @@ void GoalPlanner::layOutCellState() {
   // codes, changes only what is read from the map, not what is found).
   double lastValue = 0.5;
   std::uint8_t lastCode = kUnknown;
-  probeLines_ = !std::isnan(grown_->defaultValue());
+  noNaN_ = !std::isnan(grown_->defaultValue());
   const auto codeOf = [&](double v) {
     if (v == lastValue) return lastCode;
     std::uint8_t code = kReadMap;
-    if (std::isnan(v)) probeLines_ = false;
+    if (std::isnan(v)) noNaN_ = false;
     if (v > 0.5) {
       code = kBlocked;
     } else if (v == 0.5) {
@@ -229,6 +229,7 @@ void GoalPlanner::keepReopenedStillOpen() {
 
 bool GoalPlanner::canSearch(SearchNode start, SearchNode goal, bool& goalUnknown) {
   expanded_ = 0;
+  levelExpanded_ = 0;
   if (!grown_) return false;
   if (++searchNumber_ > SEARCHES_PER_CLEAR) {
     // No cell is open between searches: every word is a code and a mark.
@@ -267,7 +268,8 @@ bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
   return false;
 }
 
-bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total) {
+template <typename Push>
+bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total, Push&& push) {
   const std::uint32_t cell = node.cell;
   std::uint32_t* const cells = cells_.data();
   // Closed: the direction its open node was reached in becomes its parent's.
@@ -326,7 +328,7 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
     }
     open(static_cast<std::uint32_t>(child), depth, k);
     ++openCount_;
-    open_.push(OpenNode{f, static_cast<std::uint32_t>(child), depth});
+    push(OpenNode{f, static_cast<std::uint32_t>(child), depth});
   }
   return false;
 }
@@ -344,6 +346,65 @@ void GoalPlanner::forgetOpen() {
   deep_.clear();
   open_.clear();
   openCount_ = 0;
+}
+
+bool GoalPlanner::levelTakenWhole(std::uint32_t depth, std::int64_t goalCell, double total) const {
+  if (depth + 1 >= deepFrom_) return false;
+  // A node beside the goal ends the search: the level is then expanded node by node, so that the
+  // search stops where the open list's order has it stop.
+  if (goalCell >= 0) {
+    for (const std::int64_t step : neighbour_) {
+      const std::int64_t beside = goalCell + step;
+      if (beside >= 0 && beside < static_cast<std::int64_t>(cells_.size()) &&
+          (cells_[static_cast<std::size_t>(beside)] & kOpenFlag))
+        return false;
+    }
+  }
+  // A node's cost is 0.8 times its share of the distance (which falls by at most 1.5 / total from
+  // a node to its child), its occupancy term (0 to 0.2 for any cell a search enters) and 0.08 times
+  // its steps in path units. So every child of the level costs at least the level's lowest cost,
+  // plus a step's 0.08 * cell size, less 0.2 and 1.2 / total; if that is above the level's highest
+  // cost (with room for rounding), the open list takes the level whole, lowest cost first, before
+  // any child, and the level's nodes are never reopened.
+  const double lowest = level_.back().f;
+  const double highest = level_.front().f;
+  const double step = 0.08 * double(cellSize_);
+  return lowest + step - 0.2 - 1.2 / total > highest + 1e-9 * (1.0 + highest);
+}
+
+bool GoalPlanner::searchLevels(const OpenNode& first, std::int64_t goalCell, bool goalUnknown, double total) {
+  // While the steps outweigh the rest of the cost, the open list takes the search level by level:
+  // all nodes of one depth, lowest cost first, then their children. Each level is then expanded
+  // from a sorted array, its children gathered in the order the open list would have been given
+  // them, and no node is ever passed over.
+  level_.assign(1, first);
+  std::uint32_t depth = 0;
+  const auto push = [this](const OpenNode& node) { nextLevel_.push_back(node); };
+  while (!level_.empty() && levelTakenWhole(depth, goalCell, total)) {
+    nextLevel_.clear();
+    const OpenNode* nodes = level_.data();
+    for (std::size_t i = level_.size(); i-- > 0;) {
+      if (i >= kPrefetchAhead) {
+        const std::uint32_t* around = cells_.data() + nodes[i - kPrefetchAhead].cell;
+        for (const std::int64_t row : {-stride_, std::int64_t{0}, stride_}) __builtin_prefetch(around + row, 1);
+      }
+      expand(nodes[i], goalCell, goalUnknown, total, push);
+    }
+    levelExpanded_ += static_cast<std::int64_t>(level_.size());
+    open_.sortRun(nextLevel_);
+    level_.swap(nextLevel_);
+    ++depth;
+  }
+  if (level_.empty()) {
+    openCount_ = 0;
+    return true;
+  }
+  // Handed to the open list in the order they were given to the level, which it keeps among equal
+  // costs.
+  for (const OpenNode& node : level_) open_.push(node);
+  openCount_ = static_cast<std::int64_t>(level_.size());
+  level_.clear();
+  return false;
 }
 
 bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<SearchNode>& path) {
@@ -369,12 +430,19 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
   const auto startCell = static_cast<std::uint32_t>(cellIndex(start.x, start.y));
   open(startCell, 0, 0);
   ++openCount_;
-  open_.push(OpenNode{goalPlannerCost(total, startValue, 0.0, total), startCell, 0});
+  const OpenNode first{goalPlannerCost(total, startValue, 0.0, total), startCell, 0};
   OpenNode current{};
   bool found = false;
-  while (!found) {
+  // A level search never reaches the goal: it hands over before the level beside it.
+  bool ended = false;
+  if (noNaN_)
+    ended = searchLevels(first, goalCell, goalUnknown, total);
+  else
+    open_.push(first);
+  const auto push = [this](const OpenNode& node) { open_.push(node); };
+  while (!ended && !found) {
     if (!takeFirstUnclosed(current)) break;
-    found = expand(current, goalCell, goalUnknown, total);
+    found = expand(current, goalCell, goalUnknown, total, push);
     if (!found && openCount_ == 0) break;
   }
   forgetOpen();
@@ -421,7 +489,7 @@ double GoalPlanner::lineMaxBelowHalf(SearchNode a, SearchNode b, LineProbe* prob
   // in that row or column is read first, and if it is 0.5 or above the walk would stop there or
   // sooner, with a value of 0.5 or above (on a map without NaN cells, where the walk stops only
   // at such a value).
-  if (probe != nullptr && probe->held && probeLines_) {
+  if (probe != nullptr && probe->held && noNaN_) {
     int x = 0, y = 0;
     if (line.sampleAt(line.steep() ? probe->cell.y : probe->cell.x, x, y)) {
       const double v = sampledValue(x, y);

@@ -54,8 +54,9 @@ class GoalPlanner {
   // The search number that closed the cell (the last search to expand it since the marks were
   // last cleared), 0 for none.
   int visitedMark(int x, int y) const;
-  // Cells expanded by the last search.
+  // Cells expanded by the last search, and of those the cells expanded level by level.
   std::int64_t expandedCells() const { return expanded_; }
+  std::int64_t levelExpandedCells() const { return levelExpanded_; }
   const GridMap* grownMap() const { return grown_.get(); }
   // Bytes of search state the planner keeps for each cell of the grown map's bounds (the grown
   // map itself apart).
@@ -93,7 +94,16 @@ class GoalPlanner {
   // open list, and the expansion of one node; expand returns true once a child reaches the goal.
   bool canSearch(SearchNode start, SearchNode goal, bool& goalUnknown);
   bool takeFirstUnclosed(OpenNode& node);
-  bool expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total);
+  template <typename Push>
+  bool expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total, Push&& push);
+  // The search level by level, from the start node, for as long as it may be taken so (below):
+  // true when no node is left (the search failed), false with the open nodes handed to the open
+  // list.
+  bool searchLevels(const OpenNode& first, std::int64_t goalCell, bool goalUnknown, double total);
+  // Whether the open list would take every node of the level, at `depth`, before any of its
+  // children, and the level may be expanded without a look at the open list (no child reaches
+  // the goal, every child's depth fits its word).
+  bool levelTakenWhole(std::uint32_t depth, std::int64_t goalCell, double total) const;
   // Forgets the open marks of the nodes left in the open list and puts back the marks they
   // overwrote, so the next search starts clean.
   void forgetOpen();
@@ -120,6 +130,7 @@ class GoalPlanner {
   int keepOff_ = 220;
   int searchNumber_ = 0;
   std::int64_t expanded_ = 0;
+  std::int64_t levelExpanded_ = 0;
   std::vector<SearchNode> result_;
 
   // Per-cell state over the grown map's allocated bounds and a border of one cell (which codes
@@ -151,12 +162,16 @@ class GoalPlanner {
   // reopened_ is cut back to the cells still open whenever it reaches this length.
   static constexpr std::size_t kReopenedLimit = 256;
   std::size_t reopenedLimit_ = kReopenedLimit;
-  // Whether the grown map holds no NaN cell (and no NaN default): lines may then be probed.
-  bool probeLines_ = true;
+  // Whether the grown map holds no NaN cell (and no NaN default): lines may then be probed, and
+  // searches taken level by level (every cost is then a number).
+  bool noNaN_ = true;
   std::vector<double> palette_;      // value of each code
   std::vector<double> occupancy_;    // occupancy term of each code's value
   OpenQueue open_;
   std::int64_t openCount_ = 0;
+  // The level being expanded and its children, each in the open list's run order (highest cost
+  // first, equal costs in insertion order; taken from the end).
+  std::vector<OpenNode> level_, nextLevel_;
   std::int64_t neighbour_[8] = {};  // index step to each neighbour
   SearchNode goal_{};
   // The goal's column and row in the per-cell state, and the lowest code a search may enter

@@ -84,6 +84,21 @@ class OpenQueue {
     return ahead < run_.size() ? &run_[run_.size() - 1 - ahead] : nullptr;
   }
 
+  // Puts nodes of costs that are numbers and never negative in the run's order: highest cost
+  // first, equal costs in the order given (so that taken from the end, they come as this queue
+  // would give them, pushed in that order).
+  void sortRun(std::vector<OpenNode>& nodes) {
+    if (nodes.size() < 2) return;
+    std::uint64_t lowest = UINT64_MAX, highest = 0;
+    for (const OpenNode& node : nodes) {
+      const auto key = std::bit_cast<std::uint64_t>(node.f);
+      lowest = std::min(lowest, key);
+      highest = std::max(highest, key);
+    }
+    if (sortBackwards(nodes)) return;
+    sortFalling(nodes, lowest, highest);
+  }
+
   template <typename Visit>
   void forEach(Visit&& visit) const {
     for (const OpenNode& node : run_) visit(node);

@@ -24,8 +24,9 @@ using testing::mapFromRows;
 // The goal planner's search written literally: an open list kept ascending by f in a linked list,
 // searched linearly for a node of the same cell, a new node placed before the first node whose f
 // is greater or equal, and the first node taken. The fast planner must find the very same paths.
+// The cells it closed are left in `closedCells` where given.
 bool literalSearch(const GridMap& grown, SearchNode start, SearchNode goal, int cellSize,
-                   std::vector<SearchNode>& path) {
+                   std::vector<SearchNode>& path, std::set<std::pair<int, int>>* closedCells = nullptr) {
   struct Node {
     int x, y;
     double f, g;
@@ -33,7 +34,9 @@ bool literalSearch(const GridMap& grown, SearchNode start, SearchNode goal, int 
   };
   std::vector<Node> all;
   std::list<int> open;
-  std::set<std::pair<int, int>> closed;
+  std::set<std::pair<int, int>> ownClosed;
+  std::set<std::pair<int, int>>& closed = closedCells != nullptr ? *closedCells : ownClosed;
+  closed.clear();
   const auto distance = [&](int x, int y) {
     const double dx = x - goal.x, dy = y - goal.y;
     return std::sqrt(dx * dx + dy * dy);
@@ -387,6 +390,73 @@ TEST(GoalPlannerOrder, UnknownGoalsManyValuesAndFineCellsMatchTheLiteralSearch) 
     }
     EXPECT_GT(found, 20) << cellSize;
     EXPECT_GT(unknownGoals, 0) << cellSize;
+  }
+}
+
+// While the steps outweigh the rest of the cost the search is taken level by level, and node by
+// node from the level beside the goal on, or from the first level whose costs spread too far
+// (fine cells): either way it closes the literal open list's cells, no more and no fewer, and
+// finds its path. Pairs next to each other and a walled-in start are among the pairs.
+TEST(GoalPlannerOrder, ClosesTheLiteralSearchsCellsWhetherTakenByLevelsOrNodeByNode) {
+  constexpr int kWidth = 44, kHeight = 36;
+  for (const int cellSize : {100, 20, 7, 1}) {
+    std::mt19937 random(300u + unsigned(cellSize));
+    std::discrete_distribution<int> kind({76, 6, 12, 6});
+    auto map = freeMap(kWidth, kHeight);
+    for (int x = 0; x < kWidth; ++x)
+      for (int y = 0; y < kHeight; ++y) map->set(std::array{0.0, 0.5, 1.0, 0.3}[kind(random)], x, y);
+    // Walls all round (beyond the map's cells the literal search would go on into the unknown
+    // default towards an unknown goal, where the planner keeps to the map), and a free cell walled
+    // in.
+    for (int x = 0; x < kWidth; ++x) map->set(1.0, x, 0), map->set(1.0, x, kHeight - 1);
+    for (int y = 0; y < kHeight; ++y) map->set(1.0, 0, y), map->set(1.0, kWidth - 1, y);
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) map->set(dx == 0 && dy == 0 ? 0.0 : 1.0, 20 + dx, 20 + dy);
+    GoalPlanner planner(200);
+    planner.setKeepOff(0);
+    ASSERT_TRUE(planner.setMap(map.get(), cellSize));
+    const GridMap& grown = *planner.grownMap();
+    std::vector<SearchNode> starts, goals;
+    for (int x = 0; x < kWidth; ++x) {
+      for (int y = 0; y < kHeight; ++y) {
+        if (grown.get(x, y) <= 0.5) goals.push_back({x, y});
+        if (grown.get(x, y) < 0.5) starts.push_back({x, y});
+      }
+    }
+    std::uniform_int_distribution<std::size_t> pickStart(0, starts.size() - 1), pickGoal(0, goals.size() - 1);
+    std::int64_t byLevels = 0, expanded = 0;
+    int found = 0;
+    for (int i = 0; i < 40; ++i) {
+      const SearchNode a = i == 0 ? SearchNode{20, 20} : starts[pickStart(random)];
+      SearchNode b = goals[pickGoal(random)];
+      if (i % 10 == 1 && grown.get(a.x + 1, a.y) <= 0.5) b = SearchNode{a.x + 1, a.y};
+      std::vector<SearchNode> fast, literal;
+      std::set<std::pair<int, int>> closed;
+      const bool fastOk = planner.searchCells(a, b, fast);
+      ASSERT_EQ(fastOk, literalSearch(grown, a, b, cellSize, literal, &closed)) << cellSize << ": pair " << i;
+      if (fastOk) {
+        ++found;
+        ASSERT_EQ(fast, literal) << cellSize << ": pair " << i;
+      }
+      ASSERT_EQ(planner.expandedCells(), std::int64_t(closed.size())) << cellSize << ": pair " << i;
+      for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < kHeight; ++y)
+          ASSERT_EQ(planner.visitedMark(x, y) == planner.searchNumber(), closed.count({x, y}) == 1)
+              << cellSize << ": pair " << i << " at " << x << "," << y;
+      byLevels += planner.levelExpandedCells();
+      expanded += planner.expandedCells();
+    }
+    EXPECT_GT(found, 15) << cellSize;
+    // Fine cells' steps weigh too little for levels; coarse cells take most of each search so.
+    // Fine cells' steps weigh too little for levels; on coarser ones the spread of a level's costs
+    // outgrows the step sooner or later.
+    if (cellSize == 1) {
+      EXPECT_EQ(byLevels, 0);
+    } else if (cellSize == 7) {
+      EXPECT_TRUE(byLevels > 0 && byLevels < expanded / 4) << byLevels << " of " << expanded;
+    } else {
+      EXPECT_GT(byLevels, expanded * 9 / 10) << cellSize;
+    }
   }
 }
 

@@ -135,5 +135,30 @@ TEST(OpenQueue, TakesWaveFrontsOfDistinctCostsInOrderAndForetellsTheNextNodes) {
   }
 }
 
+// A level's children put in the run's order at once: the same order as a stable sort by falling
+// cost, for nodes that come nearly rising (as children of nodes taken lowest first do) and for
+// nodes in no order, short and long, with ties.
+TEST(OpenQueue, SortsARunAsAStableSortByFallingCost) {
+  for (const bool nearlyRising : {true, false}) {
+    for (const int n : {2, 30, 1000, 5000}) {
+      std::mt19937 random(unsigned(n) + (nearlyRising ? 1u : 2u));
+      std::uniform_real_distribution<double> jitter(0.0, 1.0);
+      std::vector<OpenNode> nodes;
+      for (int i = 0; i < n; ++i) {
+        double f = nearlyRising ? 8.0 + (i + 4.0 * jitter(random)) * 1e-3 : 8.0 + jitter(random);
+        if (i > 0 && random() % 8 == 0) f = nodes[random() % nodes.size()].f;
+        nodes.push_back(OpenNode{f, std::uint32_t(i), 3});
+      }
+      std::vector<OpenNode> expected = nodes;
+      std::stable_sort(expected.begin(), expected.end(), [](const OpenNode& a, const OpenNode& b) { return a.f > b.f; });
+      OpenQueue queue;
+      queue.sortRun(nodes);
+      ASSERT_EQ(nodes.size(), expected.size());
+      for (std::size_t i = 0; i < nodes.size(); ++i)
+        ASSERT_EQ(nodes[i].cell, expected[i].cell) << (nearlyRising ? "nearly rising, " : "no order, ") << n << " at " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vintrel
