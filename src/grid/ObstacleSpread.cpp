@@ -1,6 +1,7 @@
 #include "grid/ObstacleSpread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -17,8 +18,10 @@ namespace {
 
 // Beyond this much memory for the row tables, obstacles are spread one by one instead.
 constexpr std::int64_t kMostTableBytes = std::int64_t{512} << 20;
-// Obstacle values beyond this many distinct ones are handled as doubles rather than byte ranks.
-constexpr std::size_t kMostRanks = 255;
+// Obstacle values beyond this many distinct ones are handled as doubles rather than byte ranks
+// (the last byte stands for a value that no obstacle rises above).
+constexpr std::size_t kMostRanks = 254;
+constexpr std::uint8_t kNeverRises = 255;
 
 // out[i] = max(out[i], a[i], b[i]) and out[i] = max(a[i], b[i]): the inner loops, sixteen byte
 // ranks (or two doubles) at a time where the processor has the lanes for it.
@@ -74,32 +77,47 @@ void ObstacleSpread::apply(GridMap& map) const {
   const int west = map.bound(DIR_WEST), east = map.bound(DIR_EAST);
   const auto width = static_cast<std::size_t>(std::int64_t{east} - west + 1);
   const double unknown = map.defaultValue();
-  std::vector<double> row(width);
   std::vector<double> ranked;
   bool few = true;
   double last = std::numeric_limits<double>::quiet_NaN();
-  std::int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
-  for (int y = map.bound(DIR_SOUTH); y <= map.bound(DIR_NORTH); ++y) {
-    map.getRow(row.data(), static_cast<int>(width), west, y);
-    std::size_t first = 0, end = width;
-    while (first < end && row[first] == unknown) ++first;
-    while (end > first && row[end - 1] == unknown) --end;
-    if (first < end) {
-      minX = std::min(minX, west + static_cast<std::int64_t>(first));
-      maxX = std::max(maxX, west + static_cast<std::int64_t>(end) - 1);
-      minY = std::min<std::int64_t>(minY, y);
-      maxY = std::max<std::int64_t>(maxY, y);
-    }
-    for (const double v : row) {
-      if (!few || v == last || !isObstacle(v)) continue;
+  // The rows are read a band within a row of tiles at a time, as a byte for each cell: 0 for the
+  // default, 1 for any other value; the values are looked at once for each code of a narrow tile
+  // (which may count a value its cells no longer hold: the ranks then include one no cell has).
+  const auto byteOf = [&](double v) -> std::uint8_t {
+    if (few && v != last && isObstacle(v)) {
       last = v;
       const auto at = std::lower_bound(ranked.begin(), ranked.end(), v);
-      if (at != ranked.end() && *at == v) continue;
-      if (ranked.size() == kMostRanks)
-        few = false;
-      else
-        ranked.insert(at, v);
+      if (at == ranked.end() || *at != v) {
+        if (ranked.size() == kMostRanks)
+          few = false;
+        else
+          ranked.insert(at, v);
+      }
     }
+    return v == unknown ? 0 : 1;
+  };
+  const std::int64_t tileSide = map.tileSize();
+  std::vector<std::uint8_t> band(width * static_cast<std::size_t>(tileSide));
+  std::int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+  const std::int64_t south = map.bound(DIR_SOUTH);
+  for (std::int64_t top = map.bound(DIR_NORTH); top >= south;) {
+    const std::int64_t tileLow = top - ((top % tileSide) + tileSide) % tileSide;
+    const int rows = static_cast<int>(top - std::max(tileLow, south) + 1);
+    map.getRowsBytes(band.data(), width, static_cast<int>(width), rows, west, static_cast<int>(top), 0, byteOf);
+    for (int r = 0; r < rows; ++r) {
+      const std::uint8_t* row = band.data() + static_cast<std::size_t>(r) * width;
+      std::size_t first = 0, end = width;
+      while (first < end && row[first] == 0) ++first;
+      while (end > first && row[end - 1] == 0) --end;
+      if (first < end) {
+        const std::int64_t y = top - r;
+        minX = std::min(minX, west + static_cast<std::int64_t>(first));
+        maxX = std::max(maxX, west + static_cast<std::int64_t>(end) - 1);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+    }
+    top -= rows;
   }
   if (ranked.empty() && few) return;
   // The obstacles are the cells of a copy of the map: its bounds are the tiles around the origin's
@@ -149,7 +167,11 @@ void ObstacleSpread::spreadRows(GridMap& map, const std::vector<double>& ranked,
   // The ring of source rows: for each, its original values and its running-maximum tables (level k
   // at index i holds the largest rank of padded cells i .. i + 2^k - 1).
   std::vector<Rank> tables(static_cast<std::size_t>(slots * levels * padded), kNone);
-  std::vector<double> originals(static_cast<std::size_t>(slots * width));
+  // With byte ranks a row's original values are kept as a byte each: the rank of an obstacle, 0
+  // for a value below every obstacle, kNeverRises for one none rises above (above the highest, or
+  // not a number). A cell then rises where its byte is below the rank spread over it.
+  std::vector<double> originals(kRanked ? 0 : static_cast<std::size_t>(slots * width));
+  std::vector<std::uint8_t> originalBytes(kRanked ? static_cast<std::size_t>(slots * width) : 0);
   std::vector<char> holdsObstacle(static_cast<std::size_t>(slots), 0);
   std::vector<std::int64_t> slotRow(static_cast<std::size_t>(slots), std::numeric_limits<std::int64_t>::min());
   const auto tableOf = [&](std::int64_t slot, int level) {
@@ -170,17 +192,45 @@ void ObstacleSpread::spreadRows(GridMap& map, const std::vector<double>& ranked,
       return v;
     }
   };
+  const auto byteOf = [&](double v) -> std::uint8_t {
+    if (isObstacle(v)) return static_cast<std::uint8_t>(rankOf(v));
+    return v < lowest_ ? 0 : kNeverRises;
+  };
+  // Byte rows are read a band within a row of tiles at a time (rows bandTop down to bandLow).
+  const std::int64_t tileSide = map.tileSize();
+  std::vector<std::uint8_t> band(kRanked ? static_cast<std::size_t>(width * tileSide) : 0);
+  std::int64_t bandTop = std::int64_t{b.south} - 1, bandLow = b.south;
   const auto load = [&](std::int64_t y) {
     const std::int64_t slot = slotOf(y);
     slotRow[static_cast<std::size_t>(slot)] = y;
-    double* original = originals.data() + slot * width;
-    map.getRow(original, static_cast<int>(width), b.west, static_cast<int>(y));
     Rank* level0 = tableOf(slot, 0);
     bool any = false;
-    for (std::int64_t i = 0; i < width; ++i) {
-      const Rank r = rankOf(original[i]);
-      level0[2 * widest + i] = r;
-      any = any || r != kNone;
+    if constexpr (kRanked) {
+      if (y < bandLow || y > bandTop) {
+        const std::int64_t tileLow = y - ((y % tileSide) + tileSide) % tileSide;
+        bandLow = y;
+        bandTop = std::min<std::int64_t>(tileLow + tileSide - 1, b.north);
+        map.getRowsBytes(band.data(), static_cast<std::size_t>(width), static_cast<int>(width),
+                         static_cast<int>(bandTop - bandLow + 1), b.west, static_cast<int>(bandTop), 0, byteOf);
+      }
+      const std::uint8_t* bytes = band.data() + (bandTop - y) * width;
+      std::uint8_t* original = originalBytes.data() + slot * width;
+      std::copy_n(bytes, width, original);
+      std::uint8_t seen = 0;
+      for (std::int64_t i = 0; i < width; ++i) {
+        const std::uint8_t r = bytes[i] == kNeverRises ? 0 : bytes[i];
+        level0[2 * widest + i] = r;
+        seen |= r;
+      }
+      any = seen != 0;
+    } else {
+      double* original = originals.data() + slot * width;
+      map.getRow(original, static_cast<int>(width), b.west, static_cast<int>(y));
+      for (std::int64_t i = 0; i < width; ++i) {
+        const Rank r = rankOf(original[i]);
+        level0[2 * widest + i] = r;
+        any = any || r != kNone;
+      }
     }
     holdsObstacle[static_cast<std::size_t>(slot)] = any;
     if (!any) return;
@@ -205,6 +255,9 @@ void ObstacleSpread::spreadRows(GridMap& map, const std::vector<double>& ranked,
   std::vector<Rank> spread(static_cast<std::size_t>(targets));
   std::vector<double> writes(static_cast<std::size_t>(targets));
   const double unknown = map.defaultValue();
+  // The default rises below every obstacle value above it (it need not be one of the ranks).
+  const auto unknownByte = static_cast<std::uint8_t>(
+      std::isnan(unknown) ? kNeverRises : std::upper_bound(ranked.begin(), ranked.end(), unknown) - ranked.begin());
 
   std::int64_t loaded = std::int64_t{b.south} - 1;
   const std::int64_t lastRow = std::min(kHighest, std::int64_t{b.north} + reach);
@@ -226,7 +279,8 @@ void ObstacleSpread::spreadRows(GridMap& map, const std::vector<double>& ranked,
     }
     if (!any) continue;
     const bool inRows = l >= b.south && l <= b.north;
-    const double* original = inRows ? originals.data() + slotOf(l) * width : nullptr;
+    const double* original = inRows && !kRanked ? originals.data() + slotOf(l) * width : nullptr;
+    const std::uint8_t* originalByte = inRows && kRanked ? originalBytes.data() + slotOf(l) * width : nullptr;
     // Runs of rising cells are written together.
     std::int64_t runStart = -1;
     const auto flush = [&](std::int64_t end) {
@@ -239,16 +293,20 @@ void ObstacleSpread::spreadRows(GridMap& map, const std::vector<double>& ranked,
       const Rank r = spread[static_cast<std::size_t>(t)];
       bool rises = false;
       if (r != kNone) {
-        double value = 0.0;
-        if constexpr (kRanked)
-          value = ranked[static_cast<std::size_t>(r) - 1];
-        else
-          value = r;
         const std::int64_t x = firstTarget + t;
-        const double before = (original && x >= b.west && x <= b.east) ? original[x - b.west] : unknown;
-        if (before < value) {
-          rises = true;
-          writes[static_cast<std::size_t>(t)] = value;
+        const bool inside = x >= b.west && x <= b.east;
+        if constexpr (kRanked) {
+          const std::uint8_t before = originalByte && inside ? originalByte[x - b.west] : unknownByte;
+          if (before < r) {
+            rises = true;
+            writes[static_cast<std::size_t>(t)] = ranked[static_cast<std::size_t>(r) - 1];
+          }
+        } else {
+          const double before = original && inside ? original[x - b.west] : unknown;
+          if (before < r) {
+            rises = true;
+            writes[static_cast<std::size_t>(t)] = r;
+          }
         }
       }
       if (rises && runStart < 0) runStart = t;
