@@ -268,7 +268,7 @@ bool GoalPlanner::takeFirstUnclosed(OpenNode& node) {
   return false;
 }
 
-template <typename Push>
+template <bool kWholeLevel, typename Push>
 bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total, Push&& push) {
   const std::uint32_t cell = node.cell;
   std::uint32_t* const cells = cells_.data();
@@ -293,16 +293,20 @@ bool GoalPlanner::expand(const OpenNode& node, std::int64_t goalCell, bool goalU
   const auto number = static_cast<std::uint32_t>(searchNumber_);
   for (int k = 0; k < 8; ++k) {
     const std::int64_t child = std::int64_t{cell} + neighbour_[k];
-    if (child == goalCell) [[unlikely]]
+    // A node of a level taken whole is never beside the goal.
+    if (!kWholeLevel && child == goalCell) [[unlikely]]
       return true;
     // Blocked (and unknown unless the goal is), closed by this search, or open no deeper: a cell's
     // costs differ only by the steps taken and never fall as those rise, so an open node no
-    // deeper stays without a look at the costs.
+    // deeper stays without a look at the costs (in a level taken whole every open node is of the
+    // level or its children, none deeper).
     const std::uint32_t word = cells[child];
     const auto code = static_cast<std::uint8_t>(word & kCodeMask);
     if (code < lowestCode) continue;
     std::uint32_t openNow = kNotOpen;
-    if (word & kOpenFlag) {
+    if (kWholeLevel && (word & kOpenFlag)) {
+      continue;
+    } else if (word & kOpenFlag) {
       openNow = openDepth(static_cast<std::uint32_t>(child), word);
       if (openNow <= depth) continue;
     } else if (((word >> kStatusShift) & kNumberMask) == number) {
@@ -388,7 +392,7 @@ bool GoalPlanner::searchLevels(const OpenNode& first, std::int64_t goalCell, boo
         const std::uint32_t* around = cells_.data() + nodes[i - kPrefetchAhead].cell;
         for (const std::int64_t row : {-stride_, std::int64_t{0}, stride_}) __builtin_prefetch(around + row, 1);
       }
-      expand(nodes[i], goalCell, goalUnknown, total, push);
+      expand<true>(nodes[i], goalCell, goalUnknown, total, push);
     }
     levelExpanded_ += static_cast<std::int64_t>(level_.size());
     open_.sortRun(nextLevel_);
@@ -442,7 +446,7 @@ bool GoalPlanner::searchCells(SearchNode start, SearchNode goal, std::vector<Sea
   const auto push = [this](const OpenNode& node) { open_.push(node); };
   while (!ended && !found) {
     if (!takeFirstUnclosed(current)) break;
-    found = expand(current, goalCell, goalUnknown, total, push);
+    found = expand<false>(current, goalCell, goalUnknown, total, push);
     if (!found && openCount_ == 0) break;
   }
   forgetOpen();

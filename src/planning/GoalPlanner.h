@@ -94,7 +94,7 @@ class GoalPlanner {
   // open list, and the expansion of one node; expand returns true once a child reaches the goal.
   bool canSearch(SearchNode start, SearchNode goal, bool& goalUnknown);
   bool takeFirstUnclosed(OpenNode& node);
-  template <typename Push>
+  template <bool kWholeLevel, typename Push>
   bool expand(const OpenNode& node, std::int64_t goalCell, bool goalUnknown, double total, Push&& push);
   // The search level by level, from the start node, for as long as it may be taken so (below):
   // true when no node is left (the search failed), false with the open nodes handed to the open
