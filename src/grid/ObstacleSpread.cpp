@@ -62,6 +62,23 @@ void maxOf(T* __restrict out, const T* __restrict a, const T* __restrict b, std:
   for (; i < n; ++i) out[i] = a[i] < b[i] ? b[i] : a[i];
 }
 
+// The first index from `from` on (below `to`) where spread[i] > before[i], else `to`: sixteen
+// bytes at a time where the processor has the lanes for it (most cells do not rise).
+std::int64_t nextRise(const std::uint8_t* spread, const std::uint8_t* before, std::int64_t from, std::int64_t to) {
+  std::int64_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= to; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spread + i));
+    const int same = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(s, b), b));
+    if (same != 0xffff) return i + __builtin_ctz(static_cast<unsigned>(~same) & 0xffffu);
+  }
+#endif
+  for (; i < to; ++i)
+    if (spread[i] > before[i]) return i;
+  return to;
+}
+
 // Largest k with 2^k <= n (n >= 1).
 int floorLog2(std::int64_t n) {
   int k = 0;
@@ -254,6 +271,7 @@ void ObstacleSpread::spreadRows(GridMap& map, const std::vector<double>& ranked,
   const std::int64_t centre = firstTarget - (std::int64_t{b.west} - 2 * std::int64_t{widest});
   std::vector<Rank> spread(static_cast<std::size_t>(targets));
   std::vector<double> writes(static_cast<std::size_t>(targets));
+  std::vector<std::uint8_t> beforeTargets(kRanked ? static_cast<std::size_t>(targets) : 0);
   const double unknown = map.defaultValue();
   // The default rises below every obstacle value above it (it need not be one of the ranks).
   const auto unknownByte = static_cast<std::uint8_t>(
@@ -289,30 +307,37 @@ void ObstacleSpread::spreadRows(GridMap& map, const std::vector<double>& ranked,
                  static_cast<int>(firstTarget + runStart), static_cast<int>(l));
       runStart = -1;
     };
-    for (std::int64_t t = 0; t < targets; ++t) {
-      const Rank r = spread[static_cast<std::size_t>(t)];
-      bool rises = false;
-      if (r != kNone) {
-        const std::int64_t x = firstTarget + t;
-        const bool inside = x >= b.west && x <= b.east;
-        if constexpr (kRanked) {
-          const std::uint8_t before = originalByte && inside ? originalByte[x - b.west] : unknownByte;
-          if (before < r) {
-            rises = true;
-            writes[static_cast<std::size_t>(t)] = ranked[static_cast<std::size_t>(r) - 1];
-          }
-        } else {
-          const double before = original && inside ? original[x - b.west] : unknown;
+    if constexpr (kRanked) {
+      // The row's original bytes over the targets, the default's beyond the sources; a cell rises
+      // where the rank spread over it is above its byte (never where none is spread: rank 0).
+      std::uint8_t* before = beforeTargets.data();
+      std::fill_n(before, targets, unknownByte);
+      if (originalByte) std::copy_n(originalByte, width, before + (std::int64_t{b.west} - firstTarget));
+      const std::uint8_t* spreadRanks = spread.data();
+      for (std::int64_t t = nextRise(spreadRanks, before, 0, targets); t < targets;
+           t = nextRise(spreadRanks, before, t, targets)) {
+        runStart = t;
+        for (; t < targets && spreadRanks[t] > before[t]; ++t)
+          writes[static_cast<std::size_t>(t)] = ranked[static_cast<std::size_t>(spreadRanks[t]) - 1];
+        flush(t);
+      }
+    } else {
+      for (std::int64_t t = 0; t < targets; ++t) {
+        const Rank r = spread[static_cast<std::size_t>(t)];
+        bool rises = false;
+        if (r != kNone) {
+          const std::int64_t x = firstTarget + t;
+          const double before = original && x >= b.west && x <= b.east ? original[x - b.west] : unknown;
           if (before < r) {
             rises = true;
             writes[static_cast<std::size_t>(t)] = r;
           }
         }
+        if (rises && runStart < 0) runStart = t;
+        if (!rises) flush(t);
       }
-      if (rises && runStart < 0) runStart = t;
-      if (!rises) flush(t);
+      flush(targets);
     }
-    flush(targets);
   }
 }
 
