@@ -853,6 +853,27 @@ class Grid3D {
     CodeTranslation() { codes.fill(kUnseen); }
   };
 
+  // Copies a column's cells from j on while their codes are known here or the default's, skipping
+  // the default's; the first cell whose code is yet unseen (or n) is returned, the lowest and
+  // highest cells written kept in low and high.
+  static int copyKnownCodes(const std::uint8_t* __restrict column, std::uint8_t* __restrict into,
+                            const int* __restrict codes, int j, int n, int& low, int& high) {
+    int lowest = low, highest = high;
+    for (; j < n; ++j) {
+      const int mine = codes[column[j]];
+      if (mine < 0) {
+        if (mine == CodeTranslation::kDefaultCell) continue;
+        break;
+      }
+      into[j] = static_cast<std::uint8_t>(mine);
+      lowest = std::min(lowest, j);
+      highest = j;
+    }
+    low = lowest;
+    high = highest;
+    return j;
+  }
+
   // The cells of a narrow source tile from (i0, j0) over one of this grid's tiles into that tile,
   // made (and the grid grown) only when one of them differs from the default.
   void copyNarrowBlock(const TileType& from, int i0, int j0, CodeTranslation& translation)
@@ -865,10 +886,16 @@ class Grid3D {
       for (int i = 0; i < tileSize_; ++i) {
         const std::uint8_t* column = codes + from.offset(i0 + i, j0, layer);
         std::uint8_t* into = to && to->narrow() ? to->codes() + to->offset(i, 0, layer) : nullptr;
+        // The column's lowest and highest cells that differ from the default.
+        int low = tileSize_, high = -1;
         for (int j = 0; j < tileSize_; ++j) {
+          if (into) [[likely]] {
+            j = copyKnownCodes(column, into, translation.codes.data(), j, tileSize_, low, high);
+            if (j == tileSize_) break;
+          }
           int& mine = translation.codes[column[j]];
           if (mine == CodeTranslation::kDefaultCell) continue;
-          if (mine >= 0 && into) [[likely]] {
+          if (mine >= 0 && into) {
             into[j] = static_cast<std::uint8_t>(mine);
           } else {
             const Cell value = from.table()[column[j]];
@@ -891,10 +918,14 @@ class Grid3D {
               store(to, value, i, j, layer);  // the codes ran out: as a set would
             into = to->narrow() ? to->codes() + to->offset(i, 0, layer) : nullptr;
           }
+          low = std::min(low, j);
+          high = j;
+        }
+        if (high >= 0) {
           west = std::min(west, i);
           east = std::max(east, i);
-          south = std::min(south, j);
-          north = std::max(north, j);
+          south = std::min(south, low);
+          north = std::max(north, high);
         }
       }
     }
