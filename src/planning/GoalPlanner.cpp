@@ -390,7 +390,9 @@ bool GoalPlanner::searchLevels(const OpenNode& first, std::int64_t goalCell, boo
     for (std::size_t i = level_.size(); i-- > 0;) {
       if (i >= kPrefetchAhead) {
         const std::uint32_t* around = cells_.data() + nodes[i - kPrefetchAhead].cell;
-        for (const std::int64_t row : {-stride_, std::int64_t{0}, stride_}) __builtin_prefetch(around + row, 1);
+        __builtin_prefetch(around - stride_, 1);
+        __builtin_prefetch(around, 1);
+        __builtin_prefetch(around + stride_, 1);
       }
       expand<true>(nodes[i], goalCell, goalUnknown, total, push);
     }
